@@ -1,0 +1,72 @@
+// The virtual PC the program runs on: the I/O ports, BIOS-like services, interrupt vectors,
+// the mouse driver and the stand-ins for DOS, with the same meanings they have on a real PC.
+// Hardware interrupts are delivered on the program's own thread at safe points.
+#pragma once
+#include <cstdint>
+
+// --- I/O ports -------------------------------------------------------------------------
+constexpr uint16_t PC_PORT_PIC_COMMAND = 0x20;   // write 0x20: end of interrupt
+constexpr uint16_t PC_PORT_PIT_CHANNEL0 = 0x40;
+constexpr uint16_t PC_PORT_PIT_CHANNEL2 = 0x42;
+constexpr uint16_t PC_PORT_PIT_CONTROL = 0x43;
+constexpr uint16_t PC_PORT_KBD_DATA = 0x60;      // last scan-code byte from the keyboard
+constexpr uint16_t PC_PORT_SPEAKER_GATE = 0x61;  // bit 0 gates PIT channel 2, bit 1 the speaker
+constexpr uint16_t PC_PORT_GAME = 0x201;
+constexpr uint16_t PC_PORT_OPL_INDEX = 0x388;    // read: OPL status
+constexpr uint16_t PC_PORT_OPL_DATA = 0x389;
+constexpr uint16_t PC_PORT_OPL_INDEX2 = 0x38A;
+constexpr uint16_t PC_PORT_OPL_DATA2 = 0x38B;
+constexpr uint16_t PC_PORT_DAC_WRITE_INDEX = 0x3C8;
+constexpr uint16_t PC_PORT_DAC_DATA = 0x3C9;
+
+void outb(uint16_t port, uint8_t value);
+uint8_t inb(uint16_t port);
+
+// --- BIOS video and keyboard ------------------------------------------------------------
+constexpr int PC_SCREEN_WIDTH = 320;
+constexpr int PC_SCREEN_HEIGHT = 200;
+
+void bios_set_video_mode(uint8_t mode);     // 0x13, 0x0D or 0x03 (text: the picture ends)
+void bios_set_overscan(uint8_t dac_index);  // border colour around the picture
+uint8_t* display_memory();                  // 64,000 bytes of mode 0x13, one byte per pixel
+
+bool bios_key_available();
+// Waits for a key: scan code in the high byte, ASCII in the low (0 for extended keys).
+uint16_t bios_read_key();
+
+// --- Interrupt vectors --------------------------------------------------------------------
+using interrupt_handler = void (*)();
+constexpr int PC_VECTOR_TIMER = 8;
+constexpr int PC_VECTOR_KEYBOARD = 9;
+
+interrupt_handler get_vector(int vector);
+void set_vector(int vector, interrupt_handler handler);
+void cli();
+void sti();
+
+// --- Mouse driver ---------------------------------------------------------------------------
+uint16_t mouse_driver_reset();  // number of buttons, 0 without a mouse
+void mouse_driver_hide();
+// x 0-639 (two steps per pixel), y 0-199, buttons bit 0 left, bit 1 right, bit 2 middle.
+void mouse_driver_position(uint16_t* x, uint16_t* y, uint16_t* buttons);
+
+// --- Stand-ins for DOS ------------------------------------------------------------------------
+// Root paths the file browser offers in place of drive letters; returns how many were written.
+int dos_drive_roots(char roots[][200], int max_roots);
+void dos_install_critical_error_handler();
+
+// --- The program's side of the clock and the picture ---------------------------------------------
+// A safe point: pending hardware interrupts are delivered here. Called after every emulated
+// scan line (with the line's emulated time), in every wait of the program, and by the loops
+// that wait for keys.
+void host_scanline();
+void host_idle();
+// The end of an emulated frame (scripted keys and frame counts of the headless front end).
+void host_frame_end();
+// The display memory, the DAC and the overscan colour are complete: show them.
+void host_publish_screen();
+// Closing the window, SIGINT or SIGTERM (or the headless frame count) asks the program to end.
+bool host_quit_requested();
+// Host time for waits that must not spin a core.
+uint64_t host_time_ns();
+void host_sleep_until_ns(uint64_t deadline);
