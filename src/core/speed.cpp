@@ -2,6 +2,9 @@
 #include "core/speed.h"
 
 uint32_t time_d;
+volatile uint32_t timer_ticks;
+uint8_t measuring;
+uint8_t measured_frames;
 uint32_t calibrate_delay() { return 0; }
 uint32_t measure_frame_cost(uint8_t, uint8_t, uint8_t, uint8_t) { return 0; }
 void measure_all_frame_costs() {}

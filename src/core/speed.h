@@ -3,7 +3,10 @@
 #pragma once
 #include <cstdint>
 
-extern uint32_t time_d;
+extern uint32_t time_d;         // busy-wait bodies in one unit of 50 microseconds
+extern volatile uint32_t timer_ticks;  // 400 Hz ticks counted while a measurement runs
+extern uint8_t measuring;       // a frame-cost measurement runs: the line handler counts frames
+extern uint8_t measured_frames; // frames completed in that measurement; the tenth ends it
 
 uint32_t calibrate_delay();
 uint32_t measure_frame_cost(uint8_t reg4, uint8_t machine, uint8_t gg_size, uint8_t skip);
