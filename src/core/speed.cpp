@@ -1,15 +1,184 @@
-// Placeholder until this part of the machine is built: every routine does nothing.
+// The speed model: an open loop measured once at start-up. How long a busy-wait body takes,
+// how long a frame costs with and without drawing, and from that the frame skip and the wait
+// per frame that bring the estimated speed to the target.
 #include "core/speed.h"
+
+#include <cstdio>
+
+#include "core/settings.h"
+#include "host/pc.h"
 
 uint32_t time_d;
 volatile uint32_t timer_ticks;
 uint8_t measuring;
 uint8_t measured_frames;
-uint32_t calibrate_delay() { return 0; }
-uint32_t measure_frame_cost(uint8_t, uint8_t, uint8_t, uint8_t) { return 0; }
+uint32_t base_cost;
+uint32_t draw_cost[2][3];
+
+// Host nanoseconds one busy-wait body took when the unit was measured; the frame-end wait
+// sleeps for as long as its bodies would have run, instead of spinning a core.
+static uint64_t body_ns_x1024;
+
+static interrupt_handler saved_timer_vector;
+
+// The timer interrupt: count the tick and acknowledge it; the tick is not passed on.
+static void timer_interrupt() {
+    timer_ticks = timer_ticks + 1;
+    outb(PC_PORT_PIC_COMMAND, 0x20);
+}
+
+static void program_channel0(uint16_t divisor) {
+    outb(PC_PORT_PIT_CONTROL, PIT_CHANNEL0_SQUARE_WAVE);
+    outb(PC_PORT_PIT_CHANNEL0, divisor & 0xFF);
+    outb(PC_PORT_PIT_CHANNEL0, divisor >> 8);
+}
+
+void start_timer() {
+    cli();
+    saved_timer_vector = get_vector(PC_VECTOR_TIMER);
+    set_vector(PC_VECTOR_TIMER, timer_interrupt);
+    program_channel0(PIT_DIVISOR_400HZ);
+    sti();
+}
+
+void stop_timer() {
+    cli();
+    set_vector(PC_VECTOR_TIMER, saved_timer_vector);
+    program_channel0(0); // 65536: the usual 18.2 Hz
+    sti();
+}
+
+// Four read-modify-writes of one memory word that leave it unchanged; volatile keeps the
+// optimiser from removing them. The timer can only interrupt at a safe point, so one is
+// offered every few hundred bodies.
+static volatile uint32_t busy_word;
+
+static void busy_wait(uint64_t bodies) {
+    while (bodies) {
+        uint32_t chunk = bodies > 256 ? 256 : static_cast<uint32_t>(bodies);
+        for (uint32_t i = 0; i < chunk; ++i) {
+            busy_word = busy_word + 0;
+            busy_word = busy_word - 0;
+            busy_word = busy_word + 0;
+            busy_word = busy_word - 0;
+        }
+        bodies -= chunk;
+        host_idle();
+    }
+}
+
+// One timed run of the search: ticks taken by 150 x (d - 1) bodies.
+static uint32_t timed_run(uint32_t d, uint64_t *elapsed_ns) {
+    timer_ticks = 0;
+    uint64_t start = host_time_ns();
+    start_timer();
+    busy_wait(150ull * (d - 1));
+    stop_timer();
+    *elapsed_ns = host_time_ns() - start;
+    return timer_ticks;
+}
+
+uint32_t calibrate_delay() {
+    const uint32_t limit = 12; // 12 ticks of 2.5 ms: 30 ms
+    emu_settings.slowdown = 1;
+    uint32_t d = 2, step = 0;
+    bool doubling = true;
+    uint64_t elapsed_ns = 0;
+    uint32_t last_run_d = d;
+    uint32_t last_passing_d = 0;
+    uint64_t last_passing_ns = 0;
+    for (;;) {
+        last_run_d = d;
+        uint32_t t = timed_run(d, &elapsed_ns);
+        if (t < limit) {
+            last_passing_d = d;
+            last_passing_ns = elapsed_ns;
+            if (doubling) {
+                d *= 2;
+                step = d / 2;
+            } else {
+                d += step;
+                step /= 2;
+                if (step == 0) break;
+            }
+        } else {
+            if (step == 0) break;
+            doubling = false;
+            d -= step;
+            step /= 2;
+        }
+        if (d > 0x40000000u) break; // a host too fast to time with this counter: stop here
+    }
+    emu_settings.slowdown = 0;
+    time_d = (last_run_d - 1) / 4;
+    // A first run of 150 bodies already taking 30 ms would give 0: keep one body per unit so
+    // that a wait is never empty.
+    if (time_d == 0) time_d = 1;
+    if (last_passing_d > 1) {
+        body_ns_x1024 = (last_passing_ns * 1024) / (150ull * (last_passing_d - 1));
+    } else {
+        body_ns_x1024 = (50000ull * 1024) / time_d;
+    }
+    std::printf("time_d=%d\n", static_cast<int>(time_d));
+    return time_d;
+}
+
+static uint32_t draw_cost_for(uint8_t reg4) {
+    uint8_t kind = render_mode == RENDER_SMS ? DRAW_KIND_SMS
+                   : emu_settings.ggscreen   ? DRAW_KIND_GG_LARGE
+                                             : DRAW_KIND_GG_SMALL;
+    return draw_cost[reg4 == 3 ? 1 : 0][kind];
+}
+
+uint16_t percent_speed(uint8_t reg4) {
+    uint32_t t = base_cost + emu_settings.slowdown;
+    if (emu_settings.frameskip != 0) t += draw_cost_for(reg4) / emu_settings.frameskip;
+    if (t == 0) t = 1;
+    return static_cast<uint16_t>(SPEED_UNITS_PER_FRAME_AT_100 / t);
+}
+
+void choose_frameskip(uint8_t reg4) {
+    emu_settings_record &s = emu_settings;
+    if (s.frameskip > 5) return;
+    s.frameskip = 1;
+    if (percent_speed(reg4) < s.speed) s.frameskip = 2;
+    while (s.frameskip < 5 && percent_speed(reg4) < s.speed)
+        s.frameskip += 1;
+}
+
+uint16_t choose_slowdown(uint8_t reg4) {
+    emu_settings_record &s = emu_settings;
+    s.slowdown = 0;
+    if (percent_speed(reg4) <= s.speed) return 0;
+    s.slowdown = 1;
+    while (s.slowdown < 0xFFFF && percent_speed(reg4) > s.speed)
+        s.slowdown += 1;
+    return s.slowdown;
+}
+
+void retune_speed(uint8_t reg4) {
+    choose_frameskip(reg4);
+    choose_slowdown(reg4);
+}
+
+void base_cost_for_lines(uint16_t old_lines, uint16_t new_lines) {
+    if (base_cost == 0 || old_lines == new_lines) return;
+    uint32_t frames = SPEED_UNITS_PER_FRAME_AT_100 / base_cost;
+    uint32_t scaled = new_lines == 262 ? (frames / 5) * 6 : (frames / 6) * 5;
+    if (scaled == 0) scaled = 1;
+    base_cost = SPEED_UNITS_PER_FRAME_AT_100 / scaled;
+}
+
+void slowdown_wait() {
+    uint16_t units = emu_settings.slowdown;
+    if (units == 0) return;
+    host_idle();
+    uint64_t wait_ns = (static_cast<uint64_t>(units) * time_d * body_ns_x1024) / 1024;
+    host_sleep_until_ns(host_time_ns() + wait_ns);
+    host_idle();
+}
+
+uint32_t measure_frame_cost(uint8_t, uint8_t, uint8_t, uint8_t) {
+    return 1;
+}
 void measure_all_frame_costs() {}
-uint16_t percent_speed(uint8_t) { return 100; }
-void choose_frameskip(uint8_t) {}
-uint16_t choose_slowdown(uint8_t) { return 0; }
-void retune_speed(uint8_t) {}
-void slowdown_wait() {}

@@ -1,0 +1,138 @@
+// The speed estimate, the frame-skip and slow-down choices, and the 311/262 cost conversion.
+#include <gtest/gtest.h>
+
+#include "core/settings.h"
+#include "core/speed.h"
+
+namespace {
+
+class SpeedModelTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        settings_defaults("corvale");
+        render_mode = RENDER_SMS;
+        base_cost = 0;
+        for (auto &row : draw_cost)
+            for (auto &c : row)
+                c = 0;
+    }
+};
+
+// A console frame is 400 units, so an estimated frame time T gives 40000 / T percent.
+TEST_F(SpeedModelTest, EstimateDividesDrawCostByFrameskipAndAddsTheWait) {
+    base_cost = 100;
+    draw_cost[0][DRAW_KIND_SMS] = 60;
+    draw_cost[0][DRAW_KIND_GG_SMALL] = 20;
+    draw_cost[0][DRAW_KIND_GG_LARGE] = 40;
+    draw_cost[1][DRAW_KIND_SMS] = 300;
+    struct Case {
+        uint8_t reg4, render, ggscreen, frameskip;
+        uint16_t slowdown, expected;
+    } cases[] = {
+        {0xFF, RENDER_SMS, 0, 1, 0, 40000 / 160},
+        {0xFF, RENDER_SMS, 0, 2, 0, 40000 / 130},
+        {0xFF, RENDER_SMS, 0, 1, 40, 40000 / 200},
+        {0xFF, RENDER_GG, 0, 1, 0, 40000 / 120},
+        {0xFF, RENDER_GG, 1, 1, 0, 40000 / 140},
+        {0xFF, RENDER_NONE, 1, 1, 0, 40000 / 140}, // anything but 0 counts as Game Gear
+        {3, RENDER_SMS, 0, 1, 0, 40000 / 400},
+        {3, RENDER_SMS, 0, 3, 0, 40000 / 200},
+        {3, RENDER_SMS, 0, 0, 0, 40000 / 100}, // frameskip 0 draws nothing: no draw cost
+        {0xFF, RENDER_SMS, 0, 0, 300, 40000 / 400},
+    };
+    for (const Case &c : cases) {
+        render_mode = c.render;
+        emu_settings.ggscreen = c.ggscreen;
+        emu_settings.frameskip = c.frameskip;
+        emu_settings.slowdown = c.slowdown;
+        EXPECT_EQ(percent_speed(c.reg4), c.expected)
+            << "reg4 " << int(c.reg4) << " render " << int(c.render) << " skip " << int(c.frameskip)
+            << " wait " << c.slowdown;
+    }
+}
+
+TEST_F(SpeedModelTest, FastMachineKeepsFrameskipOneAndWaitsDownToTheTarget) {
+    base_cost = 100;
+    draw_cost[0][DRAW_KIND_SMS] = 60; // estimate 250 percent at frameskip 1
+    emu_settings.speed = 100;
+    emu_settings.frameskip = 3;
+    choose_frameskip(0xFF);
+    EXPECT_EQ(emu_settings.frameskip, 1);
+    // 40000 / T <= 100 first holds at T = 397 (40000 / 397 = 100 in integers): 397 - 160.
+    EXPECT_EQ(choose_slowdown(0xFF), 237);
+    EXPECT_EQ(emu_settings.slowdown, 237);
+    EXPECT_EQ(percent_speed(0xFF), 100);
+    emu_settings.slowdown = 236;
+    EXPECT_GT(percent_speed(0xFF), 100);
+}
+
+TEST_F(SpeedModelTest, SlowMachineSkipsFiveFramesAndDoesNotWait) {
+    base_cost = 300;
+    draw_cost[0][DRAW_KIND_SMS] = 900; // even at frameskip 5: 40000 / 480 = 83 percent
+    emu_settings.speed = 100;
+    emu_settings.slowdown = 50;
+    choose_frameskip(0xFF);
+    EXPECT_EQ(emu_settings.frameskip, 5);
+    EXPECT_EQ(choose_slowdown(0xFF), 0);
+}
+
+TEST_F(SpeedModelTest, FrameskipIsTheSmallestThatReachesTheTarget) {
+    base_cost = 200;
+    draw_cost[0][DRAW_KIND_SMS] = 600;
+    emu_settings.speed = 100; // needs 200 + 600 / f <= 400: f = 3
+    choose_frameskip(0xFF);
+    EXPECT_EQ(emu_settings.frameskip, 3);
+}
+
+TEST_F(SpeedModelTest, FrameskipAboveFiveIsLeftAlone) {
+    base_cost = 100;
+    draw_cost[0][DRAW_KIND_SMS] = 60;
+    for (uint8_t skip : {6, 9, 255}) {
+        emu_settings.frameskip = skip;
+        choose_frameskip(0xFF);
+        EXPECT_EQ(emu_settings.frameskip, skip);
+    }
+}
+
+TEST_F(SpeedModelTest, RetuneUsesTheRegister4Class) {
+    base_cost = 100;
+    draw_cost[0][DRAW_KIND_SMS] = 20;
+    draw_cost[1][DRAW_KIND_SMS] = 900;
+    emu_settings.speed = 100;
+    emu_settings.frameskip_fixed = 1; // does not protect frameskip here
+    retune_speed(3);
+    EXPECT_EQ(emu_settings.frameskip, 3); // 100 + 900 / 3 = 400
+    EXPECT_EQ(emu_settings.slowdown, 0);
+    retune_speed(0xFF);
+    EXPECT_EQ(emu_settings.frameskip, 1);
+    EXPECT_EQ(emu_settings.slowdown, 397 - 120);
+}
+
+TEST_F(SpeedModelTest, LineCountChangesScaleTheBaseCost) {
+    struct Case {
+        uint32_t before;
+        uint16_t from, to;
+        uint32_t after;
+    } cases[] = {
+        // 40000 / 100 = 400 frames; / 5 * 6 = 480; 40000 / 480 = 83.
+        {100, 311, 262, 83},
+        // 40000 / 83 = 481; / 6 * 5 = 400; 40000 / 400 = 100.
+        {83, 262, 311, 100},
+        // 40000 / 7 = 5714; / 5 * 6 = 6852; 40000 / 6852 = 5.
+        {7, 311, 262, 5},
+        {100, 311, 311, 100},
+    };
+    for (const Case &c : cases) {
+        base_cost = c.before;
+        base_cost_for_lines(c.from, c.to);
+        EXPECT_EQ(base_cost, c.after) << c.before << " " << c.from << "->" << c.to;
+    }
+}
+
+TEST_F(SpeedModelTest, ConversionOfAVerySlowFrameDoesNotDivideByZero) {
+    base_cost = 50000; // 40000 / 50000 = 0 frames
+    base_cost_for_lines(311, 262);
+    EXPECT_EQ(base_cost, 40000u);
+}
+
+} // namespace
