@@ -3,11 +3,31 @@
 #pragma once
 #include <cstdint>
 
-constexpr int cycles_per_line = 228;
-constexpr int first_line = 64;
+constexpr int cycles_per_line = 228; // T-states per scan line
+constexpr int first_line = 64;       // methods 0 and 1: scan line of picture line 0
+constexpr int end_line = 256;        // methods 0 and 1: first scan line after the picture
 
-extern uint16_t vline;
-extern uint8_t frameskip_count;
+// Line-interrupt method 2 (the hardware's own timing): picture line L is drawn on scan line
+// 28 + L, the line counter runs on lines 27-219 and the frame interrupt comes on line 220.
+constexpr int M2_FIRST_COUNTED = 27;
+constexpr int M2_FRAME_LINE = 220;
 
+// How long a request stays up under methods 0 and 1, in scan lines.
+constexpr uint8_t IRQ_FRAME_LINES = 0x20;
+constexpr uint8_t IRQ_LINE_LINES = 0xFF;
+
+extern uint16_t vline;          // current scan line, 0 to lines_per_frame - 1
+extern uint8_t line_counter;    // the VDP's line counter
+extern uint16_t next_line_int;  // method 1: scan line of the next line interrupt, 0xFFFF none
+extern uint8_t irq_lines;       // interrupt request towards the Z80 (0: none)
+extern uint8_t frameskip_count; // frames since the last drawn frame; drawn while 0
+
+// The speed measurement's frame count: while measuring is set, the tenth frame end stops the
+// interpreter with run_state 1.
+extern uint8_t measuring;
+extern uint8_t measured_frames;
+
+// One scan line has ended (cycles_left went negative; the Z80's pc is in z80_state).
 void line_handler();
+// Register 10 was written: the line counter's reaction under the current method.
 void line_counter_reload();
