@@ -20,8 +20,6 @@ uint8_t line_counter = 0xFF;
 uint16_t next_line_int = 311;
 uint8_t irq_lines;
 uint8_t frameskip_count;
-uint8_t measuring;
-uint8_t measured_frames;
 
 constexpr uint16_t NO_LINE_INT = 0xFFFF;
 constexpr uint8_t MEASURED_FRAME_COUNT = 10;

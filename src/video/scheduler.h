@@ -22,11 +22,6 @@ extern uint16_t next_line_int;  // method 1: scan line of the next line interrup
 extern uint8_t irq_lines;       // interrupt request towards the Z80 (0: none)
 extern uint8_t frameskip_count; // frames since the last drawn frame; drawn while 0
 
-// The speed measurement's frame count: while measuring is set, the tenth frame end stops the
-// interpreter with run_state 1.
-extern uint8_t measuring;
-extern uint8_t measured_frames;
-
 // One scan line has ended (cycles_left went negative; the Z80's pc is in z80_state).
 void line_handler();
 // Register 10 was written: the line counter's reaction under the current method.
