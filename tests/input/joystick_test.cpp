@@ -18,9 +18,6 @@ class JoystickTest : public ::testing::Test {
         settings_defaults("corvale");
         allocate_machine_memory();
         machine_reset();
-        port_dc = 0xFF;
-        port_dd = 0x1F;
-        gg_port0 = 0x80;
         gg_cart = 0;
         z80_state.nmi_pending = 0;
         emu_settings.joysticks = 1;

@@ -16,10 +16,6 @@ class KeyboardTest : public ::testing::Test {
         settings_defaults("corvale");
         allocate_machine_memory();
         machine_reset();
-        // The pad images as the machine reset leaves them: nothing held.
-        port_dc = 0xFF;
-        port_dd = 0x1F;
-        gg_port0 = 0x80;
         gg_cart = 0;
         run_state = RUN_EMULATE;
         z80_state.nmi_pending = 0;
@@ -231,6 +227,22 @@ TEST_F(KeyboardTest, FunctionKeyThatIsAlsoAPadKeyDoesBoth) {
     make(KEY_F9);
     EXPECT_EQ(emu_settings.top_line, 305);
     EXPECT_EQ(z80_state.nmi_pending, 1);
+}
+
+TEST_F(KeyboardTest, GameReadsTheKeysAtThePadPorts) {
+    EXPECT_EQ(port_in(0xDC), 0xFF); // nothing held after the machine reset
+    EXPECT_EQ(port_in(0xDD) & 0x1F, 0x1F);
+    make(75); // player 1 left
+    make(4);  // player 2 button 2
+    EXPECT_EQ(port_in(0xDC), 0xFB);
+    EXPECT_EQ(port_in(0xC0), 0xFB);
+    EXPECT_EQ(port_in(0xDD) & 0x1F, 0x17);
+    gg_cart = 1;
+    EXPECT_EQ(port_in(0x00) & 0x80, 0x80);
+    make(57);
+    EXPECT_EQ(port_in(0x00) & 0x80, 0x00);
+    brk(57);
+    EXPECT_EQ(port_in(0x00) & 0x80, 0x80);
 }
 
 void previous_keyboard_handler() {}

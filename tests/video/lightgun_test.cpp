@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "core/machine.h"
+#include "core/settings.h"
 #include "host/pc.h"
 #include "video/lightgun.h"
 #include "video/ports.h"
@@ -12,10 +14,13 @@ namespace {
 class LightgunTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        port_dc = 0xFF;
+        settings_defaults("corvale");
+        allocate_machine_memory();
+        machine_reset();
         mouse_buttons = 0;
         crosshair_phase = 0;
     }
+    void TearDown() override { free_machine_memory(); }
     static void mouse(uint16_t x, uint16_t y, uint16_t buttons = 0) {
         mouse_x = x;
         mouse_y = y;
@@ -114,6 +119,49 @@ TEST_F(LightgunTest, OnTheLastPictureLineOnlyTheUpperRowIsDrawn) {
     EXPECT_EQ(marked_bytes(s), 2);
     EXPECT_EQ(s[195 * 320 + 286], 65);
     EXPECT_EQ(s[195 * 320 + 287], 65);
+}
+
+TEST_F(LightgunTest, CountersReportTheGunPosition) {
+    emu_settings.lightgun = 1;
+    struct {
+        uint16_t mx, my;
+        uint8_t h, v;
+    } const cases[] = {
+        {100, 50, 26, 47},   // gun (18, 46)
+        {64, 4, 18, 1},      // gun (0, 0): (28 + 8) >> 1
+        {520, 100, 0, 97},   // gun (228, 96): 228 + 28 + 0 wraps to 0
+        {639, 199, 13, 192}, // gun (255, 191): (255 + 28) & 0xFF = 27
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.mx << "," << c.my);
+        mouse(c.mx, c.my);
+        EXPECT_EQ(port_in(0x7F), c.h);
+        EXPECT_EQ(port_in(0x7E), c.v);
+    }
+}
+
+TEST_F(LightgunTest, EachReadOfPortBFlipsTheThLine) {
+    emu_settings.lightgun = 1;
+    gun_th = 0x40;
+    EXPECT_EQ(port_dd, 0x1F);
+    EXPECT_EQ(port_in(0xDD), 0x5F);
+    EXPECT_EQ(gun_th, 0x00);
+    EXPECT_EQ(port_in(0xDD), 0x1F);
+    EXPECT_EQ(port_in(0xC1), 0x5F); // the mirror flips the same line
+    EXPECT_EQ(gun_th, 0x00);
+    // Without the gun a read leaves the line alone.
+    emu_settings.lightgun = 0;
+    port_in(0xDD);
+    EXPECT_EQ(gun_th, 0x00);
+}
+
+TEST_F(LightgunTest, TriggerAndPositionReachTheGameAtTheFrameEnd) {
+    emu_settings.lightgun = 1;
+    mouse(300, 150, 1);
+    EXPECT_EQ(port_in(0xDC), 0xEF);
+    EXPECT_EQ(port_in(0x7E), 147);
+    mouse(300, 150, 0);
+    EXPECT_EQ(port_in(0xDC), 0xFF);
 }
 
 } // namespace
