@@ -1,8 +1,332 @@
-// Placeholder until this part of the machine is built: every routine does nothing.
+// The line renderers. Tile patterns are kept decoded in EVRAM (one byte per pixel, rebuilt for
+// the rows the VDP marked changed); a line is composed from it into a line buffer, sprites are
+// laid over it, and the colour stage writes host palette indices into the display memory.
 #include "video/render.h"
 
-void render_line(uint8_t) {}
-void render_line_tms(uint8_t) {}
-void decode_dirty_rows() {}
-void decode_all_rows() {}
-void redraw_screen() {}
+#include <cstring>
+
+#include "core/machine.h"
+#include "core/settings.h"
+#include "host/pc.h"
+#include "video/display.h"
+#include "video/vdp.h"
+
+uint8_t *evram_source;
+
+// Pixel byte in the line buffers: bits 0-3 colour, bit 4 sprite palette, bit 7 in front of
+// sprites (a priority tile) or a sprite pixel already drawn.
+constexpr uint8_t PIXEL_SPRITE_PALETTE = 0x10;
+constexpr uint8_t PIXEL_FRONT = 0x80;
+constexpr uint8_t PIXEL_SPRITE = PIXEL_FRONT | PIXEL_SPRITE_PALETTE;
+
+// Name-table entry bits.
+constexpr uint16_t NAME_TILE = 0x01FF;
+constexpr uint16_t NAME_HFLIP = 0x0200;
+constexpr uint16_t NAME_VFLIP = 0x0400;
+
+// The Game Gear shows picture lines 24-167, columns 48-207.
+constexpr int GG_FIRST_LINE = 24;
+constexpr int GG_LAST_LINE = 167;
+constexpr int GG_FIRST_COLUMN = 48;
+constexpr int GG_WIDTH = 160;
+constexpr int GG_LARGE_WIDTH = 240;
+
+// The background and sprite pass work in line buffer 1 (through its pointer 256 bytes in);
+// the TMS9918 renderer composes in line buffer 2.
+static uint8_t *bg_buffer() {
+    return line_buffer1 + 256;
+}
+static uint8_t *tms_buffer() {
+    return line_buffer2 + 256;
+}
+
+static uint64_t load8(const uint8_t *p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+static void store8(uint8_t *p, uint64_t v) {
+    std::memcpy(p, &v, 8);
+}
+
+// The same byte in all eight lanes of a word.
+static constexpr uint64_t lanes(uint8_t b) {
+    return 0x0101010101010101ull * b;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Decoding tile rows
+
+void decode_dirty_rows() {
+    const uint8_t *source = evram_source ? evram_source : VRAM;
+    for (unsigned i = 0; i < dirty_count; ++i) {
+        unsigned r = dirty_rows[i];
+        if (r >= VDP_ROWS_END) break;
+        row_dirty[r] = 0;
+        const uint8_t *planes = source + 4 * r;
+        uint64_t pixels = plane_expand[planes[0]] | plane_expand[planes[1]] << 1 |
+                          plane_expand[planes[2]] << 2 | plane_expand[planes[3]] << 3;
+        store8(EVRAM + 8 * r, pixels);
+    }
+    dirty_rows[0] = VDP_ROWS_END;
+    dirty_count = 0;
+}
+
+void decode_all_rows() {
+    for (unsigned r = 0; r < VDP_ROWS; ++r) {
+        dirty_rows[r] = static_cast<uint16_t>(r);
+        row_dirty[r] = 1;
+    }
+    dirty_rows[VDP_ROWS] = VDP_ROWS_END;
+    dirty_count = VDP_ROWS;
+    decode_dirty_rows();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Colour stage: the composed line (256 pixel bytes) to host palette indices.
+
+enum class colour_kind { palette_index, approximated, tms };
+
+static uint8_t blank_pixel() {
+    return emu_settings.colourapprox ? 0 : DAC_BORDER;
+}
+
+static void map_pixels(uint8_t *dst, const uint8_t *src, int count, colour_kind kind) {
+    switch (kind) {
+    case colour_kind::palette_index:
+        for (int i = 0; i < count; i += 8)
+            store8(dst + i, load8(src + i) & lanes(0x1F));
+        break;
+    case colour_kind::approximated:
+        for (int i = 0; i < count; ++i)
+            dst[i] = colour_map[src[i] & 0x1F];
+        break;
+    case colour_kind::tms:
+        std::memcpy(dst, src, count);
+        break;
+    }
+}
+
+static void finish_line(uint8_t line, const uint8_t *out, colour_kind kind) {
+    uint8_t *dst = scr_line[line];
+    if (!gg_mode) {
+        if (!display_on) {
+            std::memset(dst, DAC_BLANKED, PICTURE_WIDTH);
+            return;
+        }
+        map_pixels(dst, out, PICTURE_WIDTH, kind);
+        if (left_blank) std::memset(dst, blank_pixel(), 8);
+        return;
+    }
+    // Game Gear: only the window's 160 columns are shown.
+    bool large = emu_settings.ggscreen != 0;
+    bool doubled_row = large && (line & 3) == 0;
+    if (!display_on) {
+        if (large) {
+            std::memset(dst + 8, DAC_BLANKED, GG_LARGE_WIDTH);
+            if (doubled_row) std::memset(dst + 8 + PC_SCREEN_WIDTH, DAC_BLANKED, GG_LARGE_WIDTH);
+        } else {
+            std::memset(dst + GG_FIRST_COLUMN, DAC_BLANKED, GG_WIDTH);
+        }
+        return;
+    }
+    if (!large) {
+        map_pixels(dst + GG_FIRST_COLUMN, out + GG_FIRST_COLUMN, GG_WIDTH, kind);
+        return;
+    }
+    // Large: each pair of pixels (a, b) becomes a, b, b; every fourth line is shown twice.
+    uint8_t mapped[GG_WIDTH];
+    map_pixels(mapped, out + GG_FIRST_COLUMN, GG_WIDTH, kind);
+    uint8_t *row = dst + 8;
+    for (int i = 0; i < GG_WIDTH; i += 2) {
+        row[0] = mapped[i];
+        row[1] = mapped[i + 1];
+        row[2] = mapped[i + 1];
+        row += 3;
+    }
+    if (doubled_row) std::memcpy(dst + 8 + PC_SCREEN_WIDTH, dst + 8, GG_LARGE_WIDTH);
+}
+
+static bool outside_gg_window(uint8_t line) {
+    return gg_mode && (line < GG_FIRST_LINE || line > GG_LAST_LINE);
+}
+
+// Picture line plus vertical scroll, wrapped within the 224 lines of the name table.
+static unsigned scrolled_row(uint8_t line) {
+    unsigned y = line + vscroll;
+    return y >= 224 ? y - 224 : y;
+}
+
+// A sprite's top line: Y + 1, where 240-255 stand for -16 to -1 (entering from above).
+static int sprite_top(uint8_t y) {
+    int top = static_cast<uint8_t>(y + 1);
+    return top >= 240 ? top - 256 : top;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Mode 4
+
+// The flag byte of a name-table entry's palette (bit 11) and priority (bit 12) bits.
+static constexpr uint64_t tile_flags[4] = {0, lanes(PIXEL_SPRITE_PALETTE), lanes(PIXEL_FRONT),
+                                           lanes(PIXEL_FRONT | PIXEL_SPRITE_PALETTE)};
+
+// Columns first..last-1 of name-table row (y >> 3) into bg at 8 pixels a column. Each tile row
+// is also stored 256 bytes lower, so that the line scrolled right by h is simply bg - h.
+static void compose_columns(uint8_t *bg, unsigned y, int first, int last) {
+    const uint8_t *names = name_table + (y >> 3) * 64;
+    unsigned fine = y & 7;
+    for (int c = first; c < last; ++c) {
+        unsigned entry = names[2 * c] | names[2 * c + 1] << 8;
+        unsigned row = (entry & NAME_VFLIP) ? 7 - fine : fine;
+        uint64_t pixels = load8(EVRAM + (entry & NAME_TILE) * 64 + row * 8);
+        if (entry & NAME_HFLIP) pixels = __builtin_bswap64(pixels);
+        pixels |= tile_flags[(entry >> 11) & 3];
+        store8(bg + 8 * c, pixels);
+        store8(bg + 8 * c - 256, pixels);
+    }
+}
+
+// A sprite pixel goes where the line shows neither a priority tile of colour 1-15 nor an
+// earlier sprite's pixel.
+static bool sprite_may_draw(uint8_t under) {
+    return (under & 0x8F) < 0x81;
+}
+
+static void draw_sprite_row(uint8_t *out, int x, const uint8_t *pattern) {
+    for (int i = 0; i < 8; ++i, ++x) {
+        uint8_t p = pattern[i];
+        if (!p || static_cast<unsigned>(x) >= PICTURE_WIDTH) continue;
+        if (sprite_may_draw(out[x])) out[x] = p | PIXEL_SPRITE;
+    }
+}
+
+// Zoomed sprites: every pixel twice, tested on the left one of the pair.
+static void draw_sprite_row_zoomed(uint8_t *out, int x, const uint8_t *pattern) {
+    for (int i = 0; i < 8; ++i, x += 2) {
+        uint8_t p = pattern[i];
+        if (!p) continue;
+        bool left_shown = static_cast<unsigned>(x) < PICTURE_WIDTH;
+        bool right_shown = static_cast<unsigned>(x + 1) < PICTURE_WIDTH;
+        if (left_shown && !sprite_may_draw(out[x])) continue;
+        if (left_shown) out[x] = p | PIXEL_SPRITE;
+        if (right_shown) out[x + 1] = p | PIXEL_SPRITE;
+    }
+}
+
+// The sprite attribute table in order, sprite 0 first, at most 64 entries; a Y of 0xD0 ends
+// it. Earlier sprites stay in front of later ones.
+static void draw_sprites(uint8_t *out, uint8_t line) {
+    bool zoom = vdp_reg[1] & VDP_R1_ZOOM;
+    bool tall = !zoom && (vdp_reg[1] & VDP_R1_TALL);
+    int height = (zoom || tall) ? 16 : 8;
+    for (int n = 0; n < 64; ++n) {
+        uint8_t y = sat_y[n];
+        if (y == 0xD0) break;
+        int row = line - sprite_top(y);
+        if (row < 0 || row >= height) continue;
+        int x = sat_xn[2 * n] - early_clock;
+        unsigned tile = sat_xn[2 * n + 1];
+        if (zoom) {
+            draw_sprite_row_zoomed(out, x, sprite_evram + tile * 64 + ((row >> 1) & 7) * 8);
+        } else {
+            if (tall) tile = (tile & 0xFE) + ((row & 8) ? 1 : 0);
+            draw_sprite_row(out, x, sprite_evram + tile * 64 + (row & 7) * 8);
+        }
+    }
+}
+
+void render_line(uint8_t line) {
+    if (dirty_count) decode_dirty_rows();
+    if (outside_gg_window(line)) return;
+    uint8_t *out = bg_buffer();
+    if (display_on) {
+        uint8_t *bg = bg_buffer();
+        unsigned y = scrolled_row(line);
+        compose_columns(bg, y, 0, 24);
+        // With the lock, the right eight columns ignore the vertical scroll.
+        compose_columns(bg, vscroll_lock ? line : y, 24, 32);
+        // Rotated right by hscroll: out[(i + hscroll) & 0xFF] = bg[i]. The top 16 lines may
+        // be locked against it.
+        if (!(hscroll_lock && line < 16)) out = bg - hscroll;
+        draw_sprites(out, line);
+    }
+    finish_line(line, out,
+                emu_settings.colourapprox ? colour_kind::approximated : colour_kind::palette_index);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TMS9918 Graphics II
+
+constexpr int TMS_PATTERNS = 0x0000;
+constexpr int TMS_COLOURS = 0x2000;
+constexpr int TMS_SPRITE_PATTERNS = 0x1800;
+
+static void tms_background(uint8_t *out, unsigned y) {
+    const uint8_t *names = name_table + (y >> 3) * 32;
+    unsigned third = (y >> 6) * 0x800;
+    for (int c = 0; c < 32; ++c) {
+        unsigned at = TMS_PATTERNS + third + names[c] * 8 + (y & 7);
+        uint8_t pattern = VRAM[at];
+        const uint8_t *expand = scr_table_row[VRAM[at + TMS_COLOURS]];
+        std::memcpy(out + 8 * c, expand + (pattern >> 4) * 4, 4);
+        std::memcpy(out + 8 * c + 4, expand + (pattern & 0x0F) * 4, 4);
+    }
+}
+
+// Sprites 31 down to 0, so lower numbers end on top; no priority test and no end mark.
+static void tms_sprites(uint8_t *out, uint8_t line) {
+    bool large = vdp_reg[1] & VDP_R1_TALL;
+    int magnify = (vdp_reg[1] & VDP_R1_ZOOM) ? 2 : 1;
+    int size = (large ? 16 : 8) * magnify;
+    for (int n = 31; n >= 0; --n) {
+        const uint8_t *sprite = sat_y + 4 * n;
+        uint8_t colour = sprite[3] & 0x0F;
+        if (!colour) continue;
+        int row = line - sprite_top(sprite[0]);
+        if (row < 0 || row >= size) continue;
+        row /= magnify;
+        int x = sprite[1] - ((sprite[3] & 0x80) ? 32 : 0) - early_clock;
+        unsigned bits; // pattern bits of this row, leftmost pixel in the top bit
+        int width;
+        if (large) {
+            unsigned pattern = (sprite[2] & 0xFE) + ((row & 8) ? 1 : 0);
+            const uint8_t *base = VRAM + TMS_SPRITE_PATTERNS + (row & 7);
+            bits = base[pattern * 8] << 8 | base[(pattern + 2) * 8];
+            width = 16;
+        } else {
+            bits = VRAM[TMS_SPRITE_PATTERNS + sprite[2] * 8 + row];
+            width = 8;
+        }
+        for (int i = 0; i < width; ++i) {
+            if (!((bits >> (width - 1 - i)) & 1)) continue;
+            for (int k = 0; k < magnify; ++k) {
+                int pos = x + i * magnify + k;
+                if (static_cast<unsigned>(pos) < PICTURE_WIDTH) out[pos] = colour;
+            }
+        }
+    }
+}
+
+void render_line_tms(uint8_t line) {
+    if (dirty_count) decode_dirty_rows();
+    if (outside_gg_window(line)) return;
+    uint8_t *out = tms_buffer();
+    if (display_on) {
+        tms_background(out, scrolled_row(line));
+        tms_sprites(out, line);
+    }
+    finish_line(line, out, colour_kind::tms);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void redraw_screen() {
+    if (emu_settings.screen_kind == SCREEN_KIND_MONO) return;
+    bool tms = vdp_reg[4] == VDP_R4_TMS;
+    for (int line = 0; line < PICTURE_LINES; ++line) {
+        if (tms)
+            render_line_tms(static_cast<uint8_t>(line));
+        else
+            render_line(static_cast<uint8_t>(line));
+    }
+}
