@@ -1,5 +1,6 @@
 // Placeholder virtual PC until the device models and front ends are built.
 #include "host/pc.h"
+#include "host/port_watch.h"
 
 #include <chrono>
 #include <thread>
@@ -7,8 +8,12 @@
 static uint8_t screen[PC_SCREEN_WIDTH * PC_SCREEN_HEIGHT];
 static interrupt_handler vectors[256];
 
-void outb(uint16_t, uint8_t) {}
-uint8_t inb(uint16_t) { return 0xFF; }
+void outb(uint16_t port, uint8_t value) {
+    if (pc_port_write_watch) pc_port_write_watch(port, value);
+}
+uint8_t inb(uint16_t port) {
+    return pc_port_read_watch ? pc_port_read_watch(port, 0xFF) : 0xFF;
+}
 void bios_set_video_mode(uint8_t) {}
 void bios_set_overscan(uint8_t) {}
 uint8_t* display_memory() { return screen; }
