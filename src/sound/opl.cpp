@@ -10,18 +10,20 @@ uint8_t opl_found;
 // The chip needs time after each index and data write; reading the status port is the delay.
 // Each entry: status reads after the index write, after the data write.
 static const uint8_t opl_delay_reads[3][2] = {
-    {0, 0},   // "fast"
-    {6, 35},  // "slow"
-    {2, 12},  // "medium"
+    {0, 0},  // "fast"
+    {6, 35}, // "slow"
+    {2, 12}, // "medium"
 };
 
 static void opl_write_ports(uint16_t index_port, uint16_t data_port, uint8_t reg, uint8_t value) {
     const uint8_t speed = emu_settings.adlibspeed;
     if (speed > 2) return;
     outb(index_port, reg);
-    for (int i = 0; i < opl_delay_reads[speed][0]; ++i) inb(index_port);
+    for (int i = 0; i < opl_delay_reads[speed][0]; ++i)
+        inb(index_port);
     outb(data_port, value);
-    for (int i = 0; i < opl_delay_reads[speed][1]; ++i) inb(index_port);
+    for (int i = 0; i < opl_delay_reads[speed][1]; ++i)
+        inb(index_port);
 }
 
 void opl_write(uint8_t reg, uint8_t value) {
@@ -35,8 +37,10 @@ void opl_write_bank2(uint8_t reg, uint8_t value) {
 // Every register to zero, every total level to full attenuation, waveform select enabled,
 // rhythm mode on.
 static void opl_clear_registers() {
-    for (int r = 0x00; r <= 0xFE; ++r) opl_write(static_cast<uint8_t>(r), 0x00);
-    for (int r = 0x40; r <= 0x54; ++r) opl_write(static_cast<uint8_t>(r), 0xFF);
+    for (int r = 0x00; r <= 0xFE; ++r)
+        opl_write(static_cast<uint8_t>(r), 0x00);
+    for (int r = 0x40; r <= 0x54; ++r)
+        opl_write(static_cast<uint8_t>(r), 0xFF);
     opl_write(OPL_REG_TEST, 0x20);
     opl_write(OPL_REG_RHYTHM, 0x28);
 }
@@ -51,7 +55,8 @@ uint8_t opl_detect() {
     const uint8_t before = inb(PC_PORT_OPL_INDEX) & OPL_STATUS_TIMER_BITS;
     opl_write(OPL_REG_TIMER1, 0xFF);
     opl_write(OPL_REG_TIMER_CTRL, 0x21);
-    for (int i = 0; i < 200; ++i) inb(PC_PORT_OPL_INDEX);
+    for (int i = 0; i < 200; ++i)
+        inb(PC_PORT_OPL_INDEX);
     const uint8_t after = inb(PC_PORT_OPL_INDEX) & OPL_STATUS_TIMER_BITS;
     opl_write(OPL_REG_TIMER_CTRL, 0x60);
     opl_write(OPL_REG_TIMER_CTRL, 0x80);

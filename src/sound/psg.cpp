@@ -15,10 +15,10 @@ uint8_t gg_stereo = 0xFF;
 uint8_t psg_stereo = 0xFF;
 uint8_t fm_active;
 
-constexpr uint8_t PSG_NOISE_CONTROL = 6;     // word of psg_regs
-constexpr uint8_t PSG_NOISE_RATE_TONE2 = 3;  // noise rate that follows tone channel 2
-constexpr uint8_t OPL_NOISE_CHANNEL = 7;     // snare drum channel in rhythm mode
-constexpr uint8_t OPL_SNARE_LEVEL = 0x54;    // total level of the snare operator (offset 0x14)
+constexpr uint8_t PSG_NOISE_CONTROL = 6;    // word of psg_regs
+constexpr uint8_t PSG_NOISE_RATE_TONE2 = 3; // noise rate that follows tone channel 2
+constexpr uint8_t OPL_NOISE_CHANNEL = 7;    // snare drum channel in rhythm mode
+constexpr uint8_t OPL_SNARE_LEVEL = 0x54;   // total level of the snare operator (offset 0x14)
 
 // The OPL clock over the SN76489's: the F-number of a tone whose PSG divider is d is
 // 2345678 / d before the block scaling.
@@ -50,8 +50,13 @@ void opl_setup_psg() {
     opl_write(0x74, 0x99);
     opl_write(0x94, 0x00);
     opl_write(0xF4, 0x00);
-    opl_write(OPL_REG_RHYTHM, 0x28);  // rhythm mode, snare keyed on for good
+    opl_write(OPL_REG_RHYTHM, 0x28); // rhythm mode, snare keyed on for good
     fm_active = 0;
+}
+
+void psg_reset() {
+    psg_latch = 0;
+    psg_latch_pending = 0;
 }
 
 void psg_port_write(uint8_t value) {
@@ -101,10 +106,18 @@ void psg_set_freq(uint8_t channel) {
         d = psg_regs[2 * channel];
     } else {
         switch (psg_regs[PSG_NOISE_CONTROL] & 3) {
-        case 0: d = 2; break;
-        case 1: d = 4; break;
-        case 2: d = 8; break;
-        default: d = psg_regs[4]; break;
+        case 0:
+            d = 2;
+            break;
+        case 1:
+            d = 4;
+            break;
+        case 2:
+            d = 8;
+            break;
+        default:
+            d = psg_regs[4];
+            break;
         }
     }
     uint32_t f = d ? PSG_TO_FNUM / d : 1;
@@ -151,7 +164,7 @@ void psg_apply_stereo() {
     if (emu_settings.opl3 != 1) return;
     const bool swap = emu_settings.swapspeakers != 0;
     for (int i = 0; i < 4; ++i) {
-        uint8_t v = 0x0A;  // feedback 5, FM connection
+        uint8_t v = 0x0A; // feedback 5, FM connection
         if (psg_stereo & (1 << i)) v += swap ? 0x10 : 0x20;
         if (psg_stereo & (0x10 << i)) v += swap ? 0x20 : 0x10;
         opl_write(i < 3 ? OPL_REG_FEEDBACK + i : OPL_REG_FEEDBACK + OPL_NOISE_CHANNEL, v);
@@ -179,6 +192,7 @@ void sound_resume() {
         fm_resume();
         return;
     }
-    for (uint8_t c = 0; c < 3; ++c) psg_set_volume(c);
+    for (uint8_t c = 0; c < 3; ++c)
+        psg_set_volume(c);
     if (emu_settings.whitenoise == 1) psg_set_volume(3);
 }

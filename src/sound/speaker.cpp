@@ -7,7 +7,7 @@
 #include "sound/psg.h"
 
 uint8_t sound_log_open;
-FILE* sound_log_file;
+FILE *sound_log_file;
 
 // The PSG divider that gives f Hz on the speaker: 117283 / divider.
 constexpr uint32_t PSG_TO_SPEAKER_HZ = 117283;
@@ -28,9 +28,9 @@ void psg_speaker_update() {
     if (chosen < 3)
         d = psg_regs[2 * chosen];
     else if ((psg_regs[6] & 3) == 3)
-        d = psg_regs[4];  // noise clocked by tone 2
+        d = psg_regs[4]; // noise clocked by tone 2
     else
-        d = psg_regs[6];  // the noise control word itself
+        d = psg_regs[6]; // the noise control word itself
     const uint32_t f = d ? PSG_TO_SPEAKER_HZ / d : 1;
     if (v < SPEAKER_QUIET_VOLUME)
         speaker_tone(f);
@@ -39,7 +39,7 @@ void psg_speaker_update() {
 }
 
 void speaker_tone(uint32_t f) {
-    if (f <= 18) return;  // below what the timer can divide down to: keep what plays
+    if (f <= 18) return; // below what the timer can divide down to: keep what plays
     const uint32_t divisor = PIT_CLOCK_HZ / f;
     const uint8_t gate = inb(PC_PORT_SPEAKER_GATE);
     if ((gate & SPEAKER_GATE_BITS) == 0) {
@@ -56,7 +56,7 @@ void speaker_off() {
 }
 
 void sound_log_create() {
-    sound_log_close();  // a second create starts the file afresh
+    sound_log_close(); // a second create starts the file afresh
     sound_log_file = std::fopen("log.log", "wb");
     if (!sound_log_file) {
         std::printf("Nasty error with PSG\n");

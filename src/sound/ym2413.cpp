@@ -34,9 +34,8 @@ uint8_t fm_instruments[FM_INSTRUMENTS][FMI_FIELDS] = {
 };
 
 // The user instrument as the chip starts with it.
-static const uint8_t fm_user_instrument_initial[FMI_FIELDS] = {1, 0, 1,  1, 15, 8,  9,
-                                                                8, 0, 0,  1, 4,  13, 14,
-                                                                50, 63, 0, 1, 0, 0,  4};
+static const uint8_t fm_user_instrument_initial[FMI_FIELDS] = {1, 0,  1,  1,  15, 8, 9, 8, 0, 0, 1,
+                                                               4, 13, 14, 50, 63, 0, 1, 0, 0, 4};
 
 // OPL total level for each YM2413 volume step.
 const uint8_t fm_volume_table[16] = {0, 1, 2, 3, 4, 6, 8, 10, 12, 16, 20, 28, 36, 44, 52, 63};
@@ -58,13 +57,17 @@ constexpr uint8_t OPL_BASS_DRUM_LEVEL = 0x53;
 constexpr uint8_t OPL_SNARE_DRUM_LEVEL = 0x54;
 constexpr uint8_t OPL_CYMBAL_LEVEL = 0x55;
 
-static bool fm_rhythm_on() { return (ym_regs[YM_REG_RHYTHM] & YM_RHYTHM_ON) != 0; }
+static bool fm_rhythm_on() {
+    return (ym_regs[YM_REG_RHYTHM] & YM_RHYTHM_ON) != 0;
+}
 
 void opl_setup_fm(uint8_t clear) {
     if (emu_settings.opl3 == 1) opl_write_bank2(OPL_REG_OPL3_MODE, 0x00);
     fm_active = 1;
     if (clear) {
         std::memset(ym_regs, 0, 0xFF);
+        // The chip's pitch registers were cleared with the rest.
+        std::memset(fm_chan_freq, 0, sizeof fm_chan_freq);
         // A new cartridge starts from the chip's own user instrument.
         std::memcpy(fm_instruments[0], fm_user_instrument_initial, FMI_FIELDS);
     }
@@ -103,7 +106,7 @@ void fm_load_channel(uint8_t c, uint8_t i, uint8_t level) {
     const uint8_t k = fm_car_offset[c];
     if (i != FM_NO_INSTRUMENT && (i == 0 || i != fm_chan_instr[c])) {
         fm_chan_instr[c] = i;
-        const uint8_t* p = fm_instruments[i];
+        const uint8_t *p = fm_instruments[i];
         opl_write(OPL_REG_OP_CHAR + m, p[FMI_M_EG] << 5 | p[FMI_M_KSR] << 4 | p[FMI_M_MUL]);
         opl_write(OPL_REG_OP_CHAR + k, p[FMI_C_EG] << 5 | p[FMI_C_KSR] << 4 | p[FMI_C_MUL]);
         opl_write(OPL_REG_OP_ATTACK + m, p[FMI_M_AR] << 4 | p[FMI_M_DR]);
@@ -115,7 +118,7 @@ void fm_load_channel(uint8_t c, uint8_t i, uint8_t level) {
         opl_write(OPL_REG_FEEDBACK + c, p[FMI_FB] << 1);
     }
     if (i != FM_NO_INSTRUMENT) {
-        const uint8_t* p = fm_instruments[i];
+        const uint8_t *p = fm_instruments[i];
         opl_write(OPL_REG_OP_LEVEL + m, op_level(63 - p[FMI_M_LVL], p[FMI_M_KSL]));
     } else {
         // No instrument named (silencing, or a channel that never had one): the modulator is
@@ -134,8 +137,8 @@ void fm_load_channel(uint8_t c, uint8_t i, uint8_t level) {
 }
 
 static void fm_user_instrument_write(uint8_t r, uint8_t v) {
-    uint8_t* p = fm_instruments[0];
-    const int op = r & 1;  // 0 modulator, 1 carrier
+    uint8_t *p = fm_instruments[0];
+    const int op = r & 1; // 0 modulator, 1 carrier
     switch (r) {
     case 0x00:
     case 0x01:
@@ -158,7 +161,7 @@ static void fm_user_instrument_write(uint8_t r, uint8_t v) {
         p[FMI_M_AR + op] = v >> 4;
         p[FMI_M_DR + op] = v & 0x0F;
         break;
-    default:  // 0x06, 0x07
+    default: // 0x06, 0x07
         p[FMI_M_SL + op] = v >> 4;
         p[FMI_M_RR + op] = v & 0x0F;
         break;
@@ -191,7 +194,8 @@ static void fm_prepare_drums() {
         opl_write(OPL_REG_WAVEFORM + 0x13 + i, 0x00);
         opl_write(OPL_REG_FEEDBACK + 6 + i, 0x00);
     }
-    for (uint8_t r : {0x70, 0x73, 0x71, 0x74, 0x72, 0x75}) opl_write(r, 0xF0);
+    for (uint8_t r : {0x70, 0x73, 0x71, 0x74, 0x72, 0x75})
+        opl_write(r, 0xF0);
     opl_write(0x30, 0x00);
     opl_write(0x33, 0x01);
     opl_write(0x31, 0x01);
@@ -217,7 +221,7 @@ static void fm_write_pitch(uint8_t n) {
     const uint8_t kb = ym_regs[YM_REG_KEY_BLOCK + n];
     const uint16_t f = static_cast<uint16_t>((kb & 1) << 8 | ym_regs[YM_REG_FNUM + n]);
     const uint16_t block = (kb >> 1) & 7;
-    const uint16_t fnum = f * 2;  // the OPL's F-number for the same pitch
+    const uint16_t fnum = f * 2; // the OPL's F-number for the same pitch
     fm_chan_freq[n] = static_cast<uint16_t>(block << 10 | fnum);
     opl_write(OPL_REG_FNUM_LOW + n, fnum & 0xFF);
     opl_write(OPL_REG_KEY_BLOCK + n, (block << 2 | fnum >> 8) | ((kb & 0x10) ? OPL_KEY_ON : 0));
@@ -230,7 +234,7 @@ void ym_register_write(uint8_t r, uint8_t v) {
         fm_user_instrument_write(r, v);
     } else if (r == YM_REG_RHYTHM) {
         if (v & YM_RHYTHM_ON) fm_prepare_drums();
-        opl_write(OPL_REG_RHYTHM, v);  // the two chips share the layout of this register
+        opl_write(OPL_REG_RHYTHM, v); // the two chips share the layout of this register
     } else if (r >= 0x10 && r <= 0x28) {
         // 0x19-0x1F would be channels 9-15, which the chip does not have: nothing is written.
         const uint8_t n = r & 0x0F;

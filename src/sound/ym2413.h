@@ -15,12 +15,31 @@ constexpr uint8_t YM_RHYTHM_ON = 0x20;
 
 // One instrument, in the order of the YM2413's patch fields (m = modulator, c = carrier).
 enum : uint8_t {
-    FMI_M_KSL, FMI_C_KSL, FMI_M_MUL, FMI_C_MUL, FMI_M_AR, FMI_C_AR, FMI_M_SL, FMI_C_SL,
-    FMI_M_EG, FMI_C_EG, FMI_M_DR, FMI_C_DR, FMI_M_RR, FMI_C_RR, FMI_M_LVL, FMI_C_LVL,
-    FMI_M_KSR, FMI_C_KSR, FMI_M_WF, FMI_C_WF, FMI_FB, FMI_FIELDS
+    FMI_M_KSL,
+    FMI_C_KSL,
+    FMI_M_MUL,
+    FMI_C_MUL,
+    FMI_M_AR,
+    FMI_C_AR,
+    FMI_M_SL,
+    FMI_C_SL,
+    FMI_M_EG,
+    FMI_C_EG,
+    FMI_M_DR,
+    FMI_C_DR,
+    FMI_M_RR,
+    FMI_C_RR,
+    FMI_M_LVL,
+    FMI_C_LVL,
+    FMI_M_KSR,
+    FMI_C_KSR,
+    FMI_M_WF,
+    FMI_C_WF,
+    FMI_FB,
+    FMI_FIELDS
 };
 
-extern uint8_t ym_regs[256];  // the YM2413 register file, kept by the port code
+extern uint8_t ym_regs[256]; // the YM2413 register file, kept by the port code
 extern uint8_t fm_instruments[FM_INSTRUMENTS][FMI_FIELDS];
 extern const uint8_t fm_volume_table[16];
 extern uint8_t fm_chan_instr[FM_CHANNELS];
