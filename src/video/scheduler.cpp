@@ -39,7 +39,10 @@ static void frame_end() {
     if (s.lightgun == 1) read_mouse();
 
     const bool frame_was_drawn = frameskip_count == 0;
-    if (++frameskip_count == s.frameskip) frameskip_count = 0;
+    if (++frameskip_count == s.frameskip) {
+        frameskip_count = 0;
+        crosshair_phase ^= 1; // the gun's mark blinks once per drawn frame
+    }
     if (frame_was_drawn) host_publish_screen();
 
     if (s.slowdown != 0) slowdown_wait();
