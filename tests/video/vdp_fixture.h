@@ -1,10 +1,12 @@
 // A powered-on machine without a cartridge, for the port, VDP and scheduler tests: the
-// buffers are obtained, the settings are the built-in defaults and the machine is reset.
+// buffers are obtained, the settings are the built-in defaults, the machine is reset and the
+// host display is set up.
 #pragma once
 #include <gtest/gtest.h>
 
 #include "core/machine.h"
 #include "core/settings.h"
+#include "video/display.h"
 #include "video/ports.h"
 #include "video/scheduler.h"
 #include "video/vdp.h"
@@ -14,6 +16,7 @@ class VideoMachineTest : public ::testing::Test {
   protected:
     void SetUp() override { power_on(false); }
     void TearDown() override {
+        display_shutdown();
         free_machine_memory();
         gg_cart = 0;
         run_state = RUN_EMULATE;
@@ -27,6 +30,7 @@ class VideoMachineTest : public ::testing::Test {
         gg_mode = gg_cart;
         machine_reset();
         set_initial_map();
+        display_init();  // the scheduler draws picture lines on the host screen
         run_state = RUN_EMULATE;
     }
     static void control(uint8_t first, uint8_t second) {
