@@ -101,6 +101,9 @@ void psg_write(uint8_t latch, uint8_t data) {
 }
 
 void psg_set_freq(uint8_t channel) {
+    // While the OPL plays the YM2413 its channels 0-2 and 7 are FM voices: a PSG pitch (a
+    // snapshot being loaded) would key them on.
+    if (fm_active == 1) return;
     uint16_t d;
     if (channel < 3) {
         d = psg_regs[2 * channel];

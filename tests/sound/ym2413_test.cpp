@@ -51,6 +51,9 @@ TEST_F(FmOplTest, FirstWriteSetsUpFmThenLoadsTheChannel) {
     EXPECT_EQ(psg_regs[0], 0xFFFF);
     psg_stereo_write(0x0F);
     EXPECT_EQ(take(), (opl_stream{{0xC0, 0x3A}, {0xC1, 0x3A}, {0xC2, 0x3A}, {0xC7, 0x3A}}));
+    // A snapshot load re-sends the PSG pitches: they must not key the FM voices on.
+    for (uint8_t ch = 0; ch < 4; ++ch) psg_set_freq(ch);
+    EXPECT_TRUE(take().empty());
     // A reset returns the chip to the PSG and empties the register file.
     opl_reset();
     EXPECT_EQ(fm_active, 0);
