@@ -10,6 +10,7 @@
 #include "host/pc.h"
 #include "input/joystick.h"
 #include "screens/par.h"
+#include "sound/speaker.h"
 #include "video/lightgun.h"
 #include "video/render.h"
 #include "video/vdp.h"
@@ -60,12 +61,16 @@ static void frame_end() {
         }
     }
 
+    if (sound_log_open) sound_log_frame_mark();
+
     host_frame_end();
     if (host_quit_requested()) run_state = RUN_QUIT;
 }
 
-static void raise_line_interrupt(uint8_t lines) {
+// Methods 0 and 2 note each line interrupt in the trace log.
+static void raise_logged_line_interrupt(uint8_t lines) {
     irq_lines = lines;
+    if (sound_log_open) sound_log_line_interrupt(vline, z80_state.iff1);
 }
 
 // Method 0: a down-counter on the picture lines, reloaded with register 10 + 1.
@@ -73,13 +78,13 @@ static void count_method0() {
     if (vline < first_line || vline > emu_settings.top_line) return;
     if (--line_counter != 0) return;
     line_counter = static_cast<uint8_t>(vdp_reg[10] + 1);
-    if (line_int_enable) raise_line_interrupt(IRQ_LINE_LINES);
+    if (line_int_enable) raise_logged_line_interrupt(IRQ_LINE_LINES);
 }
 
 // Method 1: the scan line of the next line interrupt is computed in advance.
 static void count_method1() {
     if (vline != next_line_int || !line_int_enable) return;
-    raise_line_interrupt(IRQ_LINE_LINES);
+    irq_lines = IRQ_LINE_LINES;
     next_line_int = static_cast<uint16_t>(vline + vdp_reg[10] + 1);
     if (next_line_int > emu_settings.top_line) next_line_int = first_line + vdp_reg[10];
 }
@@ -94,7 +99,7 @@ static void count_method2() {
     if (vline >= M2_FIRST_COUNTED && vline < M2_FRAME_LINE) {
         if (--line_counter == 0xFF) {
             line_counter = vdp_reg[10];
-            if (line_int_enable) raise_line_interrupt(1);
+            if (line_int_enable) raise_logged_line_interrupt(1);
         }
     } else {
         line_counter = vdp_reg[10];
@@ -136,6 +141,7 @@ void line_handler() {
         if (z80_state.iff1) {
             take_interrupt();
             irq_lines = 0;
+            if (sound_log_open) sound_log_interrupt(z80_read_byte(0xD000));
         }
     }
     if (z80_state.nmi_pending) {

@@ -2,10 +2,16 @@
 // line-interrupt method, how long a request stays up, the frame-end work.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "core/speed.h"
 #include "screens/par.h"
+#include "sound/speaker.h"
 #include "video/lightgun.h"
 #include "video/vdp_fixture.h"
 
@@ -347,6 +353,39 @@ TEST_F(SchedulerTest, SpeedMeasurementStopsAfterTenFrames) {
     next_frame();
     EXPECT_NE(run_state, RUN_EMULATE);
     measuring = 0;
+}
+
+TEST_F(SchedulerTest, TraceLogRecordsLineInterruptsAcceptedInterruptsAndFrames) {
+    const std::filesystem::path old_cwd = std::filesystem::current_path();
+    char tmpl[] = "/tmp/corvale_sched_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    std::filesystem::current_path(tmpl);
+
+    control(0x10, 0x80);
+    control(99, 0x8A);
+    advance_to(static_cast<uint16_t>(lines() - 1));
+    sound_log_create();
+    ASSERT_EQ(sound_log_open, 1);
+    record(lines());         // a frame mark, then method 0's line interrupts on lines 163 and 263
+    RAM_C000[0x1000] = 0x5A; // Z80 address 0xD000
+    z80_state.iff1 = 1;
+    advance_to(164);              // the interrupt of line 163 is accepted on that line
+    emu_settings.lineintmode = 1; // method 1 writes no line records
+    control(0x10, 0x8A);
+    z80_state.iff1 = 0;
+    advance_to(200);
+    sound_log_close();
+
+    std::ifstream in("log.log", std::ios::binary);
+    const std::string log(std::istreambuf_iterator<char>(in), {});
+    EXPECT_EQ(log, std::string("\xFF"
+                               "vline=99,iff1=0\n"
+                               "vline=199,iff1=0\n"
+                               "\xFF"
+                               "vline=99,iff1=1\n"
+                               "peek 53248=90\n"));
+    std::filesystem::current_path(old_cwd);
+    std::filesystem::remove_all(tmpl);
 }
 
 } // namespace
