@@ -203,8 +203,8 @@ init_history:
         ld hl,zone_hs
         ld (zone_ptr),hl
 
-        ; line interrupt after picture line 63, then display and frame interrupt on
-        ld a,63
+        ; line interrupts after picture lines 71 and 143, then display and frame interrupt on
+        ld a,71
         out (VDP_CTRL),a
         ld a,0x8A
         out (VDP_CTRL),a
@@ -871,7 +871,7 @@ ds_small:
         jr ds_small
 
 ds_check:
-        ; rows 8-15: checkerboard of tiles 70 and 71
+        ; rows 8-16: checkerboard of tiles 70 and 71 (row 8 above the first split)
         ld d,8
 ds_check_row:
         ld e,0
@@ -887,18 +887,21 @@ ds_check_col:
         djnz ds_check_col
         inc d
         ld a,d
-        cp 16
+        cp 17
         jr nz,ds_check_row
 
-        ; rows 16-23: stripes
-        ld d,16
+        ; rows 17-23: stripes (row 17 above the second split)
+        ld d,17
         ld e,0
         call set_name_addr
-        ld b,0
+        ld bc,7 * 32
 ds_stripe:
         ld a,T_STRIPE
         call put_name
-        djnz ds_stripe
+        dec bc
+        ld a,b
+        or c
+        jr nz,ds_stripe
         ret
 
 ; D = row: 32 entries of tiles 64 + (column mod 6).
