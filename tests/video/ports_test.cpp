@@ -2,6 +2,7 @@
 // ports, the YM2413 latches, and the V and H counters under each line-interrupt method.
 #include <gtest/gtest.h>
 
+#include "sound/psg.h"
 #include "sound/ym2413.h"
 #include "video/lightgun.h"
 #include "video/vdp_fixture.h"
@@ -217,6 +218,25 @@ TEST_F(PortsTest, HCounterWithTheLightGun) {
         gun_x = c.x;
         EXPECT_EQ(port_in(PORT_H_COUNTER), c.expect) << "x " << c.x;
     }
+}
+
+TEST_F(PortsTest, PsgIsWrittenAtItsOwnPortOnly) {
+    const uint16_t volume0 = psg_regs[1];
+    for (int port : {0x40, 0x41, 0x7E, 0x7D, 0xFF})
+        port_out(static_cast<uint8_t>(port), 0x93); // channel 0 volume 3
+    EXPECT_EQ(psg_regs[1], volume0);
+    port_out(PORT_PSG, 0x93);
+    EXPECT_EQ(psg_regs[1], 3);
+}
+
+TEST_F(PortsTest, StereoRegisterOnlyOnAGameGearCartridge) {
+    port_out(PORT_GG_STEREO, 0x12);
+    EXPECT_EQ(gg_stereo, 0xFF);
+    power_on(true);
+    port_out(PORT_GG_STEREO, 0x12);
+    EXPECT_EQ(gg_stereo, 0x12);
+    machine_reset();
+    EXPECT_EQ(gg_stereo, 0xFF);
 }
 
 } // namespace

@@ -30,7 +30,7 @@ class VideoMachineTest : public ::testing::Test {
         gg_mode = gg_cart;
         machine_reset();
         set_initial_map();
-        display_init();  // the scheduler draws picture lines on the host screen
+        display_init(); // the scheduler draws picture lines on the host screen
         run_state = RUN_EMULATE;
     }
     static void control(uint8_t first, uint8_t second) {

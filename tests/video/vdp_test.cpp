@@ -2,6 +2,10 @@
 // RAM writes, the dirty-row list, register decoding, the status byte and the reset.
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "host/pc.h"
+#include "support/port_bus.h"
 #include "video/vdp_fixture.h"
 
 namespace {
@@ -361,6 +365,65 @@ TEST_F(VdpTest, ResetValues) {
     EXPECT_EQ(next_line_int, 311);
     EXPECT_EQ(vline, 0);
     EXPECT_EQ(cycles_left, cycles_per_line);
+}
+
+// Colour RAM writes reload host palette entries at once; the DAC sees index, red, green, blue.
+class VdpPaletteTest : public VideoMachineTest {
+  protected:
+    void SetUp() override {
+        VideoMachineTest::SetUp();
+        bus_watch_start();
+    }
+    void TearDown() override {
+        bus_watch_stop();
+        VideoMachineTest::TearDown();
+    }
+    static std::vector<uint8_t> dac_indices() { return bus_port_writes(PC_PORT_DAC_WRITE_INDEX); }
+    static std::vector<uint8_t> dac_data() { return bus_port_writes(PC_PORT_DAC_DATA); }
+};
+
+TEST_F(VdpPaletteTest, MasterSystemColourLoadsItsEntryAndTheBorder) {
+    control(0x05, 0x87); // border: sprite palette entry 5, colour RAM 0x15
+    bus_clear_logs();
+    control(0x03, 0xC0);
+    data(0x3F); // white
+    EXPECT_EQ(dac_indices(), (std::vector<uint8_t>{3}));
+    EXPECT_EQ(dac_data(), (std::vector<uint8_t>{63, 63, 63}));
+
+    bus_clear_logs();
+    control(0x15, 0xC0);
+    data(0x02); // the border colour: entry 64 follows, then entry 0x15
+    EXPECT_EQ(dac_indices(), (std::vector<uint8_t>{DAC_BORDER, 0x15}));
+    EXPECT_EQ(dac_data(), (std::vector<uint8_t>{47, 0, 0, 47, 0, 0}));
+
+    // With colour approximation the palette is fixed: colour RAM changes load nothing.
+    emu_settings.colourapprox = 1;
+    bus_clear_logs();
+    control(0x15, 0xC0);
+    data(0x0C);
+    control(0x06, 0x87);
+    EXPECT_TRUE(dac_indices().empty());
+    EXPECT_EQ(VPAL[0x15], 0x0C);
+}
+
+TEST_F(VdpPaletteTest, GameGearColourLoadsOnTheSecondByte) {
+    power_on(true);
+    bus_clear_logs();
+    control(0x02, 0xC0);
+    data(0xFF); // low byte of colour 1: no host colour changes
+    EXPECT_TRUE(dac_indices().empty());
+    data(0x0F);
+    EXPECT_EQ(dac_indices(), (std::vector<uint8_t>{1}));
+    EXPECT_EQ(dac_data(), (std::vector<uint8_t>{63, 63, 63}));
+    EXPECT_EQ(gg_approx[1], 0x3F);
+
+    // Colour 0 is also the Game Gear border.
+    bus_clear_logs();
+    control(0x00, 0xC0);
+    data(0x0F);
+    data(0x00);
+    EXPECT_EQ(dac_indices(), (std::vector<uint8_t>{0, DAC_BORDER}));
+    EXPECT_EQ(dac_data(), (std::vector<uint8_t>{63, 0, 0, 63, 0, 0}));
 }
 
 } // namespace
