@@ -43,3 +43,7 @@ void take_nmi();
 // Hooks of the trap opcodes ED FB and ED FF; registers are in z80_state while they run.
 extern void (*z80_trap_edfb)();
 extern void (*z80_trap_edff)();
+
+// When set, called on the line path in place of line_handler: lets a harness run the
+// processor alone (the CP/M stand-in of the exerciser, the instruction tests).
+extern void (*z80_line_hook)();
