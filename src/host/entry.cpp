@@ -1,5 +1,17 @@
-// The executable's entry: picks the front end from the options that start with two dashes and
-// hands the rest of the command line to the program.
-#include "core/run_loop.h"
+// The executable's entry: takes the front end's options (those that begin with two dashes) out
+// of the command line, picks the headless or the window front end, and hands the rest of the
+// command line to the program.
+#include <cstdio>
 
-int main(int argc, char** argv) { return program_main(argc, argv); }
+#include "host/front_end.h"
+
+int main(int argc, char **argv) {
+    host_options opts;
+    std::string error;
+    if (!parse_host_options(&argc, argv, &opts, &error)) {
+        std::fprintf(stderr, "corvale: %s\n", error.c_str());
+        return 2;
+    }
+    pc_install_signal_handlers();
+    return opts.headless ? run_headless(opts, argc, argv) : run_window(opts, argc, argv);
+}

@@ -5,14 +5,14 @@
 #include <cstdint>
 
 // --- I/O ports -------------------------------------------------------------------------
-constexpr uint16_t PC_PORT_PIC_COMMAND = 0x20;   // write 0x20: end of interrupt
+constexpr uint16_t PC_PORT_PIC_COMMAND = 0x20; // write 0x20: end of interrupt
 constexpr uint16_t PC_PORT_PIT_CHANNEL0 = 0x40;
 constexpr uint16_t PC_PORT_PIT_CHANNEL2 = 0x42;
 constexpr uint16_t PC_PORT_PIT_CONTROL = 0x43;
-constexpr uint16_t PC_PORT_KBD_DATA = 0x60;      // last scan-code byte from the keyboard
-constexpr uint16_t PC_PORT_SPEAKER_GATE = 0x61;  // bit 0 gates PIT channel 2, bit 1 the speaker
+constexpr uint16_t PC_PORT_KBD_DATA = 0x60;     // last scan-code byte from the keyboard
+constexpr uint16_t PC_PORT_SPEAKER_GATE = 0x61; // bit 0 gates PIT channel 2, bit 1 the speaker
 constexpr uint16_t PC_PORT_GAME = 0x201;
-constexpr uint16_t PC_PORT_OPL_INDEX = 0x388;    // read: OPL status
+constexpr uint16_t PC_PORT_OPL_INDEX = 0x388; // read: OPL status
 constexpr uint16_t PC_PORT_OPL_DATA = 0x389;
 constexpr uint16_t PC_PORT_OPL_INDEX2 = 0x38A;
 constexpr uint16_t PC_PORT_OPL_DATA2 = 0x38B;
@@ -26,9 +26,9 @@ uint8_t inb(uint16_t port);
 constexpr int PC_SCREEN_WIDTH = 320;
 constexpr int PC_SCREEN_HEIGHT = 200;
 
-void bios_set_video_mode(uint8_t mode);     // 0x13, 0x0D or 0x03 (text: the picture ends)
-void bios_set_overscan(uint8_t dac_index);  // border colour around the picture
-uint8_t* display_memory();                  // 64,000 bytes of mode 0x13, one byte per pixel
+void bios_set_video_mode(uint8_t mode);    // 0x13, 0x0D or 0x03 (text: the picture ends)
+void bios_set_overscan(uint8_t dac_index); // border colour around the picture
+uint8_t *display_memory();                 // 64,000 bytes of mode 0x13, one byte per pixel
 
 bool bios_key_available();
 // Waits for a key: scan code in the high byte, ASCII in the low (0 for extended keys).
@@ -45,10 +45,10 @@ void cli();
 void sti();
 
 // --- Mouse driver ---------------------------------------------------------------------------
-uint16_t mouse_driver_reset();  // number of buttons, 0 without a mouse
+uint16_t mouse_driver_reset(); // number of buttons, 0 without a mouse
 void mouse_driver_hide();
 // x 0-639 (two steps per pixel), y 0-199, buttons bit 0 left, bit 1 right, bit 2 middle.
-void mouse_driver_position(uint16_t* x, uint16_t* y, uint16_t* buttons);
+void mouse_driver_position(uint16_t *x, uint16_t *y, uint16_t *buttons);
 
 // --- Stand-ins for DOS ------------------------------------------------------------------------
 // Root paths the file browser offers in place of drive letters; returns how many were written.

@@ -1,48 +1,174 @@
-// Placeholder virtual PC until the device models and front ends are built.
+// The virtual PC's bus and clock: port decoding to the device models, the safe points at which
+// hardware interrupts reach the program, host time, the quit request, and power-on reset.
 #include "host/pc.h"
-#include "host/port_watch.h"
 
 #include <chrono>
+#include <csignal>
 #include <thread>
 
-static uint8_t screen[PC_SCREEN_WIDTH * PC_SCREEN_HEIGHT];
-static interrupt_handler vectors[256];
+#include "host/pc_internal.h"
+#include "host/port_watch.h"
 
+pc_core_state pc_core;
+std::atomic<bool> pc_irq_pending{false};
+std::atomic<bool> pc_quit{false};
+
+// --- I/O ports -------------------------------------------------------------------------------
+// Every device sees pc_core.bus_ns as the moment its access starts; the access then takes one
+// bus time.
 void outb(uint16_t port, uint8_t value) {
     if (pc_port_write_watch) pc_port_write_watch(port, value);
+    switch (port) {
+    case PC_PORT_PIC_COMMAND:
+        if (value == 0x20) pic_eoi();
+        break;
+    case PC_PORT_PIT_CHANNEL0:
+    case PC_PORT_PIT_CHANNEL2:
+    case PC_PORT_PIT_CONTROL:
+    case PC_PORT_SPEAKER_GATE:
+        pit_port_write(port, value);
+        break;
+    case PC_PORT_KBD_DATA:
+        break; // commands to the keyboard itself are not modelled
+    case PC_PORT_GAME:
+        game_port_write();
+        break;
+    case PC_PORT_OPL_INDEX:
+    case PC_PORT_OPL_DATA:
+    case PC_PORT_OPL_INDEX2:
+    case PC_PORT_OPL_DATA2:
+        opl_port_write(port, value);
+        break;
+    default:
+        if (port >= 0x3C0 && port <= 0x3CF) vga_port_write(port, value);
+        break;
+    }
+    pc_core.bus_ns += PC_BUS_ACCESS_NS;
 }
+
 uint8_t inb(uint16_t port) {
-    return pc_port_read_watch ? pc_port_read_watch(port, 0xFF) : 0xFF;
+    uint8_t value = 0xFF;
+    switch (port) {
+    case PC_PORT_PIT_CHANNEL0:
+    case PC_PORT_PIT_CHANNEL2:
+    case PC_PORT_SPEAKER_GATE:
+        value = pit_port_read(port);
+        break;
+    case PC_PORT_KBD_DATA:
+        value = keyboard_latch();
+        break;
+    case PC_PORT_GAME:
+        value = game_port_read();
+        break;
+    case PC_PORT_OPL_INDEX:
+    case PC_PORT_OPL_DATA:
+    case PC_PORT_OPL_INDEX2:
+    case PC_PORT_OPL_DATA2:
+        value = opl_port_read(port);
+        break;
+    default:
+        if (port >= 0x3C0 && port <= 0x3CF) value = vga_port_read(port);
+        break;
+    }
+    pc_core.bus_ns += PC_BUS_ACCESS_NS;
+    return pc_port_read_watch ? pc_port_read_watch(port, value) : value;
 }
-void bios_set_video_mode(uint8_t) {}
-void bios_set_overscan(uint8_t) {}
-uint8_t* display_memory() { return screen; }
-bool bios_key_available() { return false; }
-uint16_t bios_read_key() { return 0x011B; }
-interrupt_handler get_vector(int vector) { return vectors[vector & 0xFF]; }
-void set_vector(int vector, interrupt_handler handler) { vectors[vector & 0xFF] = handler; }
-void cli() {}
-void sti() {}
-uint16_t mouse_driver_reset() { return 0; }
-void mouse_driver_hide() {}
-void mouse_driver_position(uint16_t* x, uint16_t* y, uint16_t* buttons) { *x = *y = *buttons = 0; }
-int dos_drive_roots(char roots[][200], int max_roots) {
-    if (max_roots < 1) return 0;
-    roots[0][0] = '/';
-    roots[0][1] = 0;
-    return 1;
+
+// --- Safe points
+// ----------------------------------------------------------------------------------
+void host_scanline() {
+    ++pc_core.scanlines;
+    if (pc_irq_pending.load(std::memory_order_relaxed)) pc_deliver_interrupts();
 }
-void dos_install_critical_error_handler() {}
-void host_scanline() {}
-void host_idle() {}
-void host_frame_end() {}
-void host_publish_screen() {}
-bool host_quit_requested() { return false; }
+
+void host_idle() {
+    pc_deliver_interrupts();
+    if (pc_core.headless) {
+        headless_idle_poll();
+        pc_deliver_interrupts();
+    } else {
+        pc_wait_for_event(1000000);
+        pc_deliver_interrupts();
+    }
+}
+
+void host_frame_end() {
+    ++pc_core.frames;
+    ++pc_core.frames_emulated;
+    if (pc_core.headless) headless_frame_end();
+    pc_deliver_interrupts();
+}
+
+bool host_quit_requested() {
+    return pc_quit.load(std::memory_order_relaxed);
+}
+
+void pc_request_quit() {
+    pc_quit.store(true);
+    pc_wake();
+}
+
+// --- Host time
+// ------------------------------------------------------------------------------------
 uint64_t host_time_ns() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch()).count();
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
+
 void host_sleep_until_ns(uint64_t deadline) {
+    if (pc_core.headless && !pc_core.realtime) return;
     uint64_t now = host_time_ns();
     if (deadline > now) std::this_thread::sleep_for(std::chrono::nanoseconds(deadline - now));
+}
+
+// --- Signals
+// ------------------------------------------------------------------------------------------
+static void on_signal(int) {
+    pc_quit.store(true);
+}
+
+void pc_install_signal_handlers() {
+    struct sigaction action = {};
+    action.sa_handler = on_signal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+// --- Power-on
+// -------------------------------------------------------------------------------------------
+void pc_init(const host_options &opts) {
+    pic_reset(); // stops the timer thread first
+    audio_reset();
+    pc_core = {};
+    pc_core.headless = opts.headless;
+    pc_core.realtime = opts.realtime;
+    pc_core.opl_present = !opts.no_audio;
+    pc_core.audio_mode = PC_AUDIO_NONE;
+    pc_core.frame_limit = opts.frames;
+    pc_quit.store(false);
+    pc_irq_pending.store(false);
+    keyboard_reset();
+    opl_device_reset(pc_core.opl_present);
+    pit_reset();
+    game_port_reset();
+    vga_reset();
+    mouse_reset_state();
+    headless_reset();
+}
+
+void pc_shutdown() {
+    pic_reset();
+    audio_stop_realtime();
+}
+
+uint64_t pc_frame_count() {
+    return pc_core.frames;
+}
+uint64_t pc_scanline_count() {
+    return pc_core.scanlines;
+}
+uint64_t pc_bus_time_ns() {
+    return pc_core.bus_ns;
 }

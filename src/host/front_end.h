@@ -1,0 +1,108 @@
+// The front ends' and the tests' side of the virtual PC: the options of the executable, power-on
+// reset of the whole PC, the two front ends, and the inputs and outputs a test drives or reads
+// (key bytes, game-port sticks, the mouse, the published picture, the rendered sound).
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// --- Options of the executable (those beginning with two dashes) -------------------------------
+struct host_options {
+    bool headless = false;
+    long frames = -1;       // end after this many emulated frames; -1: no limit
+    std::string keys;       // key script (headless), "@FILE" reads it from a file
+    std::string screen_png; // write the last published picture here at the end
+    std::string wav;        // render the sound in emulated time into this file (headless)
+    bool bench = false;     // print fps=N as the last line
+    bool no_audio = false;  // no OPL chip: its status reads 0xFF
+    bool realtime = false;  // headless: host_sleep_until_ns really waits
+    int scale = 3;          // window: size of the 4:3 picture in multiples of 320 x 240
+    bool fullscreen = false;
+};
+
+// Takes every argument that begins with two dashes out of argv (argc shrinks, the rest keep their
+// order). False, with a message in error, for an unknown option or a bad value.
+bool parse_host_options(int *argc, char **argv, host_options *opts, std::string *error);
+
+// Power-on state of the whole virtual PC for these options: ports, DAC, display memory, vectors,
+// key buffers, sticks, clock counters. Stops the timer thread if one runs.
+void pc_init(const host_options &opts);
+// Stops what pc_init or the program started (timer thread, sound capture).
+void pc_shutdown();
+
+// The two front ends: run program_main with the program's own arguments and return its result.
+int run_headless(const host_options &opts, int argc, char **argv);
+int run_window(const host_options &opts, int argc, char **argv);
+
+// Signal handlers for SIGINT and SIGTERM that ask the program to end.
+void pc_install_signal_handlers();
+// Asks the program to end (window closed, signal, frame limit).
+void pc_request_quit();
+
+// --- Keyboard
+// ------------------------------------------------------------------------------------- One byte
+// from the keyboard (set 1): delivered to vector 9 at the next safe point. Any thread.
+void pc_keyboard_byte(uint8_t byte);
+// A key going down (or repeating) or up: its make or break code, with 0xE0 first for grey keys.
+void pc_key(uint8_t scan_code, bool grey, bool released);
+// Key names of the configuration file, F1-F12 and a few more; false for an unknown name.
+bool pc_key_from_name(const std::string &name, uint8_t *scan_code, bool *grey);
+
+// --- Headless key script
+// --------------------------------------------------------------------------- Items separated by
+// commas or blanks: "N:key" presses the key at frame N and releases it at N+1; "N:key+" only
+// presses, "N:key-" only releases; "N-M:key" presses at N, releases at M.
+bool pc_load_key_script(const std::string &script, std::string *error);
+
+// --- Game port sticks (0 = A, 1 = B) and the mouse ----------------------------------------------
+constexpr int PC_STICK_BUTTON1 = 1, PC_STICK_BUTTON2 = 2;
+// Axis values -32768 .. 32767, 0 at rest. A stick that is not connected reads 1 forever.
+void pc_set_stick(int stick, bool connected, int x, int y, uint8_t buttons);
+// Host screen position (x 0-639, y 0-199) and button bits.
+void pc_set_mouse(int x, int y, uint8_t buttons);
+void pc_set_mouse_present(bool present);
+
+// --- What the program published
+// ----------------------------------------------------------------------
+struct pc_picture {
+    uint8_t pixels[64000];
+    uint8_t dac[256][3]; // 6-bit components
+    uint8_t overscan;
+    uint8_t mode;        // the video mode when it was published
+    uint64_t generation; // counts publications; 0: nothing published yet
+};
+void pc_read_published(pc_picture *out);
+// The current display memory, DAC and overscan colour, as if published now.
+void pc_read_current(pc_picture *out);
+// 320 x 200 x 3 bytes of 8-bit RGB through the picture's DAC.
+void pc_picture_rgb(const pc_picture &picture, uint8_t *rgb);
+uint8_t pc_dac_8bit(uint8_t six_bit);
+bool pc_write_png(const std::string &path, const pc_picture &picture, std::string *error);
+
+// --- Sound
+// ----------------------------------------------------------------------------------------
+// Headless: from now on the OPL chip and the speaker are synthesised in emulated time (the count of
+// scan lines) into a buffer of interleaved 16-bit stereo samples at this rate.
+void pc_audio_capture_start(int rate);
+// Renders up to the current emulated time and returns everything captured so far.
+const std::vector<int16_t> &pc_audio_captured();
+bool pc_write_wav(const std::string &path, const std::vector<int16_t> &samples, int rate,
+                  std::string *error);
+
+// Every OPL register write that reached the chip, in order (bank 2 registers as 0x100 + r).
+struct pc_opl_write {
+    uint16_t reg;
+    uint8_t value;
+};
+void pc_opl_log_enable(bool on);
+const std::vector<pc_opl_write> &pc_opl_log();
+uint8_t pc_opl_register(int reg);
+bool pc_opl_present();
+// PIT channel 2 divisor (1-65536) and the speaker gate bits 0-1 of port 0x61.
+void pc_speaker_state(uint32_t *divisor, uint8_t *gate);
+
+// --- Counters
+// ---------------------------------------------------------------------------------------
+uint64_t pc_frame_count();    // emulated frames, plus the frames a waiting program idled away
+uint64_t pc_scanline_count(); // host_scanline calls
+uint64_t pc_bus_time_ns();    // one microsecond per port access

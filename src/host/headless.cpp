@@ -1,0 +1,212 @@
+// The headless front end: no window, key bytes from a script by frame number, the frame limit,
+// the picture and the sound written to files at the end, and the frame-rate figure. Time is
+// emulated time: frames the program ends, plus frames it spends waiting for keys in a screen.
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "core/run_loop.h"
+#include "host/pc.h"
+#include "host/pc_internal.h"
+
+// A program that polls for keys this many times without running a scan line in between is
+// waiting in a screen: that counts as one frame of time passing.
+constexpr int IDLE_POLLS_PER_FRAME = 64;
+constexpr int HEADLESS_SAMPLE_RATE = 44100;
+
+struct script_event {
+    uint64_t frame;
+    uint8_t code;
+    bool grey;
+    bool released;
+};
+
+static std::vector<script_event> events; // sorted by frame, stable
+static size_t next_event = 0;
+static int idle_polls = 0;
+static uint64_t idle_scanline_mark = 0;
+
+void headless_reset() {
+    events.clear();
+    next_event = 0;
+    idle_polls = 0;
+    idle_scanline_mark = 0;
+}
+
+static void release_due_events() {
+    while (next_event < events.size() && events[next_event].frame <= pc_core.frames) {
+        const script_event &e = events[next_event++];
+        pc_key(e.code, e.grey, e.released);
+    }
+}
+
+static void check_limit() {
+    if (pc_core.frame_limit >= 0 && pc_core.frames >= (uint64_t)pc_core.frame_limit)
+        pc_request_quit();
+}
+
+void headless_frame_end() {
+    idle_polls = 0;
+    release_due_events();
+    check_limit();
+}
+
+void headless_idle_poll() {
+    if (pc_core.scanlines != idle_scanline_mark) {
+        idle_scanline_mark = pc_core.scanlines;
+        idle_polls = 0;
+    }
+    if (++idle_polls < IDLE_POLLS_PER_FRAME) return;
+    idle_polls = 0;
+    ++pc_core.frames;
+    release_due_events();
+    check_limit();
+}
+
+// The program waits for a key and none is queued: jump to the next scripted key (or the frame
+// limit). False when nothing can ever arrive.
+bool headless_wait_for_key() {
+    if (keyboard_has_bytes()) return true;
+    if (pc_quit.load()) return false;
+    if (next_event >= events.size()) {
+        if (pc_core.frame_limit >= 0) {
+            pc_core.frames = std::max<uint64_t>(pc_core.frames, (uint64_t)pc_core.frame_limit);
+            check_limit();
+        }
+        return false;
+    }
+    uint64_t target = events[next_event].frame;
+    if (pc_core.frame_limit >= 0 && target > (uint64_t)pc_core.frame_limit)
+        target = (uint64_t)pc_core.frame_limit;
+    pc_core.frames = std::max(pc_core.frames, target);
+    release_due_events();
+    check_limit();
+    return !pc_quit.load();
+}
+
+// --- The key script ------------------------------------------------------------------------------
+static bool parse_frame(const std::string &s, uint64_t *out) {
+    if (s.empty() || s.size() > 12) return false;
+    uint64_t v = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + (uint64_t)(c - '0');
+    }
+    *out = v;
+    return true;
+}
+
+bool pc_load_key_script(const std::string &script_arg, std::string *error) {
+    std::string script = script_arg;
+    if (!script.empty() && script[0] == '@') {
+        std::ifstream in(script.substr(1));
+        if (!in) {
+            *error = "cannot read key script " + script.substr(1);
+            return false;
+        }
+        std::stringstream ss;
+        ss << in.rdbuf();
+        script = ss.str();
+    }
+    std::vector<script_event> parsed;
+    size_t i = 0;
+    auto separator = [](char c) {
+        return c == ',' || c == ' ' || c == '\t' || c == '\n' || c == '\r';
+    };
+    while (i < script.size()) {
+        if (separator(script[i])) {
+            ++i;
+            continue;
+        }
+        size_t colon = script.find(':', i);
+        if (colon == std::string::npos) {
+            *error = "key script item without ':' at \"" + script.substr(i) + "\"";
+            return false;
+        }
+        std::string frames = script.substr(i, colon - i);
+        // The name runs to the next separator; a name that is itself a comma is one character.
+        size_t j = colon + 1;
+        if (j < script.size() && script[j] == ',') ++j;
+        while (j < script.size() && !separator(script[j]))
+            ++j;
+        std::string name = script.substr(colon + 1, j - colon - 1);
+        i = j;
+        bool press = true, release = true;
+        if (name.size() > 1 && name.back() == '+') {
+            release = false;
+            name.pop_back();
+        } else if (name.size() > 1 && name.back() == '-') {
+            press = false;
+            name.pop_back();
+        }
+        uint64_t from, to;
+        size_t dash = frames.find('-');
+        bool ok = dash == std::string::npos
+                      ? parse_frame(frames, &from) && (to = from + 1, true)
+                      : parse_frame(frames.substr(0, dash), &from) &&
+                            parse_frame(frames.substr(dash + 1), &to) && to >= from;
+        if (!ok) {
+            *error = "bad frame number \"" + frames + "\" in key script";
+            return false;
+        }
+        uint8_t code;
+        bool grey;
+        if (!pc_key_from_name(name, &code, &grey)) {
+            *error = "unknown key name \"" + name + "\" in key script";
+            return false;
+        }
+        if (press) parsed.push_back({from, code, grey, false});
+        if (release) parsed.push_back({press ? to : from, code, grey, true});
+    }
+    std::stable_sort(
+        parsed.begin(), parsed.end(),
+        [](const script_event &a, const script_event &b) { return a.frame < b.frame; });
+    events = parsed;
+    next_event = 0;
+    release_due_events();
+    return true;
+}
+
+// --- The front end
+// --------------------------------------------------------------------------------------
+int run_headless(const host_options &opts, int argc, char **argv) {
+    pc_init(opts);
+    if (!opts.keys.empty()) {
+        std::string error;
+        if (!pc_load_key_script(opts.keys, &error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return 2;
+        }
+    }
+    if (!opts.wav.empty()) pc_audio_capture_start(HEADLESS_SAMPLE_RATE);
+    uint64_t start = host_time_ns();
+    int result = program_main(argc, argv);
+    uint64_t elapsed = host_time_ns() - start;
+
+    if (!opts.screen_png.empty()) {
+        pc_picture picture;
+        pc_read_published(&picture);
+        if (picture.generation == 0) pc_read_current(&picture); // nothing was ever published
+        std::string error;
+        if (!pc_write_png(opts.screen_png, picture, &error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            if (result == 0) result = 1;
+        }
+    }
+    if (!opts.wav.empty()) {
+        std::string error;
+        if (!pc_write_wav(opts.wav, pc_audio_captured(), HEADLESS_SAMPLE_RATE, &error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            if (result == 0) result = 1;
+        }
+    }
+    pc_shutdown();
+    if (opts.bench) {
+        double seconds = elapsed / 1e9;
+        double fps = seconds > 0 ? pc_core.frames_emulated / seconds : 0.0;
+        std::printf("fps=%.1f\n", fps);
+        std::fflush(stdout);
+    }
+    return result;
+}

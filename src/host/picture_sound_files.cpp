@@ -1,0 +1,112 @@
+// The files the headless front end writes: the picture as an 8-bit RGB PNG (compressed with
+// zlib) and the sound as a 16-bit stereo WAV. Both are written field by field, big-endian for
+// PNG and little-endian for WAV, and through a temporary name renamed over the target.
+#include <cstdio>
+#include <vector>
+#include <zlib.h>
+
+#include "host/front_end.h"
+#include "host/pc.h"
+
+static void put_be32(std::vector<uint8_t> &out, uint32_t v) {
+    out.push_back((uint8_t)(v >> 24));
+    out.push_back((uint8_t)(v >> 16));
+    out.push_back((uint8_t)(v >> 8));
+    out.push_back((uint8_t)v);
+}
+
+static void put_le16(std::vector<uint8_t> &out, uint16_t v) {
+    out.push_back((uint8_t)v);
+    out.push_back((uint8_t)(v >> 8));
+}
+
+static void put_le32(std::vector<uint8_t> &out, uint32_t v) {
+    put_le16(out, (uint16_t)v);
+    put_le16(out, (uint16_t)(v >> 16));
+}
+
+static void png_chunk(std::vector<uint8_t> &out, const char *type,
+                      const std::vector<uint8_t> &data) {
+    put_be32(out, (uint32_t)data.size());
+    size_t type_at = out.size();
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), data.begin(), data.end());
+    uLong crc = crc32(0L, Z_NULL, 0);
+    crc = crc32(crc, &out[type_at], (uInt)(4 + data.size()));
+    put_be32(out, (uint32_t)crc);
+}
+
+static bool write_file(const std::string &path, const std::vector<uint8_t> &bytes,
+                       std::string *error) {
+    std::string temp = path + ".tmp";
+    FILE *f = std::fopen(temp.c_str(), "wb");
+    if (!f) {
+        *error = "cannot write " + path;
+        return false;
+    }
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    ok = std::fclose(f) == 0 && ok;
+    if (ok) ok = std::rename(temp.c_str(), path.c_str()) == 0;
+    if (!ok) {
+        std::remove(temp.c_str());
+        *error = "cannot write " + path;
+    }
+    return ok;
+}
+
+bool pc_write_png(const std::string &path, const pc_picture &picture, std::string *error) {
+    const int w = PC_SCREEN_WIDTH, h = PC_SCREEN_HEIGHT;
+    std::vector<uint8_t> rgb((size_t)w * h * 3);
+    pc_picture_rgb(picture, rgb.data());
+    // Each row: filter byte 0 (none), then the row's pixels.
+    std::vector<uint8_t> raw;
+    raw.reserve((size_t)h * (1 + w * 3));
+    for (int y = 0; y < h; ++y) {
+        raw.push_back(0);
+        raw.insert(raw.end(), rgb.begin() + (size_t)y * w * 3,
+                   rgb.begin() + (size_t)(y + 1) * w * 3);
+    }
+    uLongf packed_size = compressBound((uLong)raw.size());
+    std::vector<uint8_t> packed(packed_size);
+    if (compress2(packed.data(), &packed_size, raw.data(), (uLong)raw.size(), 9) != Z_OK) {
+        *error = "cannot compress the picture";
+        return false;
+    }
+    packed.resize(packed_size);
+
+    std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::vector<uint8_t> header;
+    put_be32(header, (uint32_t)w);
+    put_be32(header, (uint32_t)h);
+    header.push_back(8); // bit depth
+    header.push_back(2); // colour type: RGB
+    header.push_back(0); // compression: deflate
+    header.push_back(0); // filter method
+    header.push_back(0); // no interlace
+    png_chunk(out, "IHDR", header);
+    png_chunk(out, "IDAT", packed);
+    png_chunk(out, "IEND", {});
+    return write_file(path, out, error);
+}
+
+bool pc_write_wav(const std::string &path, const std::vector<int16_t> &samples, int rate,
+                  std::string *error) {
+    const uint32_t data_bytes = (uint32_t)(samples.size() * 2);
+    std::vector<uint8_t> out;
+    out.reserve(44 + data_bytes);
+    out.insert(out.end(), {'R', 'I', 'F', 'F'});
+    put_le32(out, 36 + data_bytes);
+    out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    put_le32(out, 16);
+    put_le16(out, 1); // PCM
+    put_le16(out, 2); // stereo
+    put_le32(out, (uint32_t)rate);
+    put_le32(out, (uint32_t)rate * 4); // bytes per second
+    put_le16(out, 4);                  // bytes per frame
+    put_le16(out, 16);                 // bits per sample
+    out.insert(out.end(), {'d', 'a', 't', 'a'});
+    put_le32(out, data_bytes);
+    for (int16_t s : samples)
+        put_le16(out, (uint16_t)s);
+    return write_file(path, out, error);
+}
