@@ -6,9 +6,11 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/install-deps.sh"
 cmake -S "$top" -B "$top/build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$top/build" --target corvale
+# An image is named when an argument ends in .sms or .gg (any case).
 has_image=0
 for a in "$@"; do
-    case "$a" in -*|/*) [ -f "$a" ] && has_image=1 ;; *) has_image=1 ;; esac
+    lower=$(printf '%s' "$a" | tr '[:upper:]' '[:lower:]')
+    case "$lower" in *.sms|*.gg) has_image=1 ;; esac
 done
 if [ $has_image -eq 0 ]; then
     exec "$top/build/corvale" "$@" "$top/roms/demo.sms"

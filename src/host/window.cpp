@@ -1,10 +1,527 @@
-// The SDL window front end.
+// The SDL window front end, the emulator people run. The program runs on its own thread; this
+// (main) thread turns SDL's events into key bytes, stick and mouse states and the quit request,
+// and presents the newest published picture at the display's refresh: the 320 x 200 screen
+// through the DAC, in the 4:3 shape of a VGA monitor, with the overscan colour around it. The
+// audio callback drains the queue of OPL writes and speaker changes.
+#include "host/window.h"
+
+#include <SDL.h>
+#include <atomic>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
 #include "core/run_loop.h"
-#include "host/front_end.h"
+#include "host/pc.h"
+#include "host/pc_internal.h"
+
+constexpr int AUDIO_RATE = 48000;
+constexpr int AUDIO_BUFFER_FRAMES = 512; // about 11 ms at 48 kHz
+constexpr double PICTURE_SHARE = 0.9;    // of the monitor's 4:3 face; the rest is overscan
+
+// --- Keyboard
+// -------------------------------------------------------------------------------------
+struct set1_key {
+    uint8_t code;
+    bool grey;
+};
+
+static set1_key set1_of(int sc) {
+    static const uint8_t letters[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
+                                        0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
+                                        0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
+    if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z) return {letters[sc - SDL_SCANCODE_A], false};
+    if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_0)
+        return {(uint8_t)(0x02 + sc - SDL_SCANCODE_1), false};
+    if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F10)
+        return {(uint8_t)(0x3B + sc - SDL_SCANCODE_F1), false};
+    switch (sc) {
+    case SDL_SCANCODE_RETURN:
+        return {0x1C, false};
+    case SDL_SCANCODE_ESCAPE:
+        return {0x01, false};
+    case SDL_SCANCODE_BACKSPACE:
+        return {0x0E, false};
+    case SDL_SCANCODE_TAB:
+        return {0x0F, false};
+    case SDL_SCANCODE_SPACE:
+        return {0x39, false};
+    case SDL_SCANCODE_MINUS:
+        return {0x0C, false};
+    case SDL_SCANCODE_EQUALS:
+        return {0x0D, false};
+    case SDL_SCANCODE_LEFTBRACKET:
+        return {0x1A, false};
+    case SDL_SCANCODE_RIGHTBRACKET:
+        return {0x1B, false};
+    case SDL_SCANCODE_BACKSLASH:
+        return {0x2B, false};
+    case SDL_SCANCODE_NONUSHASH:
+        return {0x2B, false};
+    case SDL_SCANCODE_SEMICOLON:
+        return {0x27, false};
+    case SDL_SCANCODE_APOSTROPHE:
+        return {0x28, false};
+    case SDL_SCANCODE_GRAVE:
+        return {0x29, false};
+    case SDL_SCANCODE_COMMA:
+        return {0x33, false};
+    case SDL_SCANCODE_PERIOD:
+        return {0x34, false};
+    case SDL_SCANCODE_SLASH:
+        return {0x35, false};
+    case SDL_SCANCODE_NONUSBACKSLASH:
+        return {0x56, false};
+    case SDL_SCANCODE_CAPSLOCK:
+        return {0x3A, false};
+    case SDL_SCANCODE_F11:
+        return {0x57, false};
+    case SDL_SCANCODE_F12:
+        return {0x58, false};
+    case SDL_SCANCODE_PRINTSCREEN:
+        return {0x37, true};
+    case SDL_SCANCODE_SCROLLLOCK:
+        return {0x46, false};
+    case SDL_SCANCODE_INSERT:
+        return {0x52, true};
+    case SDL_SCANCODE_HOME:
+        return {0x47, true};
+    case SDL_SCANCODE_PAGEUP:
+        return {0x49, true};
+    case SDL_SCANCODE_DELETE:
+        return {0x53, true};
+    case SDL_SCANCODE_END:
+        return {0x4F, true};
+    case SDL_SCANCODE_PAGEDOWN:
+        return {0x51, true};
+    case SDL_SCANCODE_RIGHT:
+        return {0x4D, true};
+    case SDL_SCANCODE_LEFT:
+        return {0x4B, true};
+    case SDL_SCANCODE_DOWN:
+        return {0x50, true};
+    case SDL_SCANCODE_UP:
+        return {0x48, true};
+    case SDL_SCANCODE_NUMLOCKCLEAR:
+        return {0x45, false};
+    case SDL_SCANCODE_KP_DIVIDE:
+        return {0x35, true};
+    case SDL_SCANCODE_KP_MULTIPLY:
+        return {0x37, false};
+    case SDL_SCANCODE_KP_MINUS:
+        return {0x4A, false};
+    case SDL_SCANCODE_KP_PLUS:
+        return {0x4E, false};
+    case SDL_SCANCODE_KP_ENTER:
+        return {0x1C, true};
+    case SDL_SCANCODE_KP_1:
+        return {0x4F, false};
+    case SDL_SCANCODE_KP_2:
+        return {0x50, false};
+    case SDL_SCANCODE_KP_3:
+        return {0x51, false};
+    case SDL_SCANCODE_KP_4:
+        return {0x4B, false};
+    case SDL_SCANCODE_KP_5:
+        return {0x4C, false};
+    case SDL_SCANCODE_KP_6:
+        return {0x4D, false};
+    case SDL_SCANCODE_KP_7:
+        return {0x47, false};
+    case SDL_SCANCODE_KP_8:
+        return {0x48, false};
+    case SDL_SCANCODE_KP_9:
+        return {0x49, false};
+    case SDL_SCANCODE_KP_0:
+        return {0x52, false};
+    case SDL_SCANCODE_KP_PERIOD:
+        return {0x53, false};
+    case SDL_SCANCODE_LCTRL:
+        return {0x1D, false};
+    case SDL_SCANCODE_LSHIFT:
+        return {0x2A, false};
+    case SDL_SCANCODE_LALT:
+        return {0x38, false};
+    case SDL_SCANCODE_LGUI:
+        return {0x5B, true};
+    case SDL_SCANCODE_RCTRL:
+        return {0x1D, true};
+    case SDL_SCANCODE_RSHIFT:
+        return {0x36, false};
+    case SDL_SCANCODE_RALT:
+        return {0x38, true};
+    case SDL_SCANCODE_RGUI:
+        return {0x5C, true};
+    case SDL_SCANCODE_APPLICATION:
+        return {0x5D, true};
+    default:
+        return {0, false};
+    }
+}
+
+bool sdl_scancode_to_set1(int sdl_scancode, uint8_t *code, bool *grey) {
+    set1_key k = set1_of(sdl_scancode);
+    if (k.code == 0) return false;
+    *code = k.code;
+    *grey = k.grey;
+    return true;
+}
+
+// --- Sticks
+// -----------------------------------------------------------------------------------------
+struct stick_device {
+    SDL_GameController *controller;
+    SDL_Joystick *joystick;
+};
+static stick_device devices[2];
+static int device_count = 0;
+
+void sdl_sticks_close() {
+    for (int i = 0; i < device_count; ++i) {
+        if (devices[i].controller)
+            SDL_GameControllerClose(devices[i].controller);
+        else if (devices[i].joystick)
+            SDL_JoystickClose(devices[i].joystick);
+        devices[i] = {};
+    }
+    device_count = 0;
+    pc_set_stick(0, false, 0, 0, 0);
+    pc_set_stick(1, false, 0, 0, 0);
+}
+
+int sdl_sticks_open() {
+    sdl_sticks_close();
+    int n = SDL_NumJoysticks();
+    for (int i = 0; i < n && device_count < 2; ++i) {
+        stick_device d = {};
+        if (SDL_IsGameController(i)) d.controller = SDL_GameControllerOpen(i);
+        if (!d.controller) d.joystick = SDL_JoystickOpen(i);
+        if (d.controller || d.joystick) devices[device_count++] = d;
+    }
+    sdl_sticks_refresh();
+    return device_count;
+}
+
+struct stick_reading {
+    int x, y;
+    uint8_t buttons; // bits 0-3: buttons 1-4
+    int button_count;
+};
+
+static stick_reading read_device(const stick_device &d) {
+    stick_reading r = {0, 0, 0, 0};
+    bool left = false, right = false, up = false, down = false;
+    if (d.controller) {
+        SDL_GameController *c = d.controller;
+        r.x = SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_LEFTX);
+        r.y = SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_LEFTY);
+        left = SDL_GameControllerGetButton(c, SDL_CONTROLLER_BUTTON_DPAD_LEFT);
+        right = SDL_GameControllerGetButton(c, SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+        up = SDL_GameControllerGetButton(c, SDL_CONTROLLER_BUTTON_DPAD_UP);
+        down = SDL_GameControllerGetButton(c, SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+        const SDL_GameControllerButton order[4] = {SDL_CONTROLLER_BUTTON_A, SDL_CONTROLLER_BUTTON_B,
+                                                   SDL_CONTROLLER_BUTTON_X,
+                                                   SDL_CONTROLLER_BUTTON_Y};
+        for (int b = 0; b < 4; ++b)
+            if (SDL_GameControllerGetButton(c, order[b])) r.buttons |= (uint8_t)(1 << b);
+        r.button_count = 4;
+    } else {
+        SDL_Joystick *j = d.joystick;
+        if (SDL_JoystickNumAxes(j) > 0) r.x = SDL_JoystickGetAxis(j, 0);
+        if (SDL_JoystickNumAxes(j) > 1) r.y = SDL_JoystickGetAxis(j, 1);
+        if (SDL_JoystickNumHats(j) > 0) {
+            Uint8 hat = SDL_JoystickGetHat(j, 0);
+            left = hat & SDL_HAT_LEFT;
+            right = hat & SDL_HAT_RIGHT;
+            up = hat & SDL_HAT_UP;
+            down = hat & SDL_HAT_DOWN;
+        }
+        r.button_count = SDL_JoystickNumButtons(j);
+        for (int b = 0; b < 4 && b < r.button_count; ++b)
+            if (SDL_JoystickGetButton(j, b)) r.buttons |= (uint8_t)(1 << b);
+    }
+    if (left) r.x = -32768;
+    if (right) r.x = 32767;
+    if (up) r.y = -32768;
+    if (down) r.y = 32767;
+    return r;
+}
+
+void sdl_sticks_refresh() {
+    if (device_count == 0) return;
+    stick_reading a = read_device(devices[0]);
+    pc_set_stick(0, true, a.x, a.y, a.buttons & 3);
+    if (device_count > 1) {
+        stick_reading b = read_device(devices[1]);
+        pc_set_stick(1, true, b.x, b.y, b.buttons & 3);
+    } else if (a.button_count >= 4) {
+        pc_set_stick(1, false, 0, 0, (uint8_t)(a.buttons >> 2 & 3));
+    } else {
+        pc_set_stick(1, false, 0, 0, 0);
+    }
+}
+
+// --- Presentation
+// ------------------------------------------------------------------------------------------
+struct window_state {
+    SDL_Window *window;
+    SDL_Renderer *renderer;
+    SDL_Texture *texture;
+    SDL_AudioDeviceID audio;
+    SDL_Rect picture; // where the 320 x 200 screen lands in the window
+    uint64_t shown_generation;
+    uint32_t border_argb;
+};
+static window_state win;
+static pc_picture frame; // the copy being shown (64 KB: kept off the stack)
+
+static void layout() {
+    int w, h;
+    SDL_GetRendererOutputSize(win.renderer, &w, &h);
+    // The monitor's face is the largest 4:3 rectangle in the window; the picture fills most of it.
+    int fw = w, fh = w * 3 / 4;
+    if (fh > h) {
+        fh = h;
+        fw = h * 4 / 3;
+    }
+    win.picture.w = (int)(fw * PICTURE_SHARE);
+    win.picture.h = (int)(fh * PICTURE_SHARE);
+    win.picture.x = (w - win.picture.w) / 2;
+    win.picture.y = (h - win.picture.h) / 2;
+}
+
+static uint32_t argb(const uint8_t *c) {
+    return 0xFF000000u | (uint32_t)pc_dac_8bit(c[0]) << 16 | (uint32_t)pc_dac_8bit(c[1]) << 8 |
+           pc_dac_8bit(c[2]);
+}
+
+static void update_texture() {
+    pc_read_published(&frame);
+    if (frame.generation == win.shown_generation) return;
+    win.shown_generation = frame.generation;
+    void *pixels;
+    int pitch;
+    if (SDL_LockTexture(win.texture, nullptr, &pixels, &pitch) != 0) return;
+    bool shown = frame.mode == 0x13; // text mode ends the picture; "/mono" shows nothing
+    uint32_t palette[256];
+    for (int i = 0; i < 256; ++i)
+        palette[i] = shown ? argb(frame.dac[i]) : 0xFF000000u;
+    for (int y = 0; y < PC_SCREEN_HEIGHT; ++y) {
+        uint32_t *row = (uint32_t *)((uint8_t *)pixels + y * pitch);
+        const uint8_t *src = frame.pixels + y * PC_SCREEN_WIDTH;
+        for (int x = 0; x < PC_SCREEN_WIDTH; ++x)
+            row[x] = palette[src[x]];
+    }
+    SDL_UnlockTexture(win.texture);
+    win.border_argb = palette[frame.overscan];
+}
+
+static void present() {
+    update_texture();
+    int w, h;
+    SDL_GetRendererOutputSize(win.renderer, &w, &h);
+    SDL_SetRenderDrawColor(win.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(win.renderer);
+    // The overscan colour fills the monitor's face around the picture.
+    SDL_Rect face = win.picture;
+    int bx = (int)(win.picture.w * (1 - PICTURE_SHARE) / PICTURE_SHARE / 2);
+    int by = (int)(win.picture.h * (1 - PICTURE_SHARE) / PICTURE_SHARE / 2);
+    face.x -= bx;
+    face.y -= by;
+    face.w += 2 * bx;
+    face.h += 2 * by;
+    uint32_t b = win.border_argb;
+    SDL_SetRenderDrawColor(win.renderer, b >> 16 & 0xFF, b >> 8 & 0xFF, b & 0xFF, 255);
+    SDL_RenderFillRect(win.renderer, &face);
+    SDL_RenderCopy(win.renderer, win.texture, nullptr, &win.picture);
+    SDL_RenderPresent(win.renderer);
+}
+
+// --- Events
+// ------------------------------------------------------------------------------------------------
+static bool held[SDL_NUM_SCANCODES];
+
+static void key_event(const SDL_KeyboardEvent &e, bool released) {
+    uint8_t code;
+    bool grey;
+    int sc = e.keysym.scancode;
+    if (sc < 0 || sc >= SDL_NUM_SCANCODES || !sdl_scancode_to_set1(sc, &code, &grey)) return;
+    if (released && !held[sc]) return;
+    held[sc] = !released;
+    pc_key(code, grey, released); // a repeat sends the make code again
+}
+
+static void release_all_keys() {
+    for (int sc = 0; sc < SDL_NUM_SCANCODES; ++sc) {
+        if (!held[sc]) continue;
+        uint8_t code;
+        bool grey;
+        if (sdl_scancode_to_set1(sc, &code, &grey)) pc_key(code, grey, true);
+        held[sc] = false;
+    }
+}
+
+static void mouse_update() {
+    int mx, my;
+    Uint32 state = SDL_GetMouseState(&mx, &my);
+    // Window coordinates to renderer output coordinates (they differ on high-density displays).
+    int ww, wh, ow, oh;
+    SDL_GetWindowSize(win.window, &ww, &wh);
+    SDL_GetRendererOutputSize(win.renderer, &ow, &oh);
+    if (ww > 0 && wh > 0) {
+        mx = mx * ow / ww;
+        my = my * oh / wh;
+    }
+    int x = win.picture.w > 0 ? (mx - win.picture.x) * 640 / win.picture.w : 0;
+    int y = win.picture.h > 0 ? (my - win.picture.y) * 200 / win.picture.h : 0;
+    uint8_t buttons = 0;
+    if (state & SDL_BUTTON(SDL_BUTTON_LEFT)) buttons |= 1;
+    if (state & SDL_BUTTON(SDL_BUTTON_RIGHT)) buttons |= 2;
+    if (state & SDL_BUTTON(SDL_BUTTON_MIDDLE)) buttons |= 4;
+    pc_set_mouse(x, y, buttons);
+}
+
+static void audio_callback(void *, Uint8 *stream, int len) {
+    audio_render_realtime((int16_t *)stream, len / 4);
+}
+
+static bool open_audio() {
+    SDL_AudioSpec want = {}, have = {};
+    want.freq = AUDIO_RATE;
+    want.format = AUDIO_S16SYS;
+    want.channels = 2;
+    want.samples = AUDIO_BUFFER_FRAMES;
+    want.callback = audio_callback;
+    win.audio = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (win.audio == 0) return false;
+    audio_start_realtime(have.freq);
+    SDL_PauseAudioDevice(win.audio, 0);
+    return true;
+}
+
+static std::atomic<bool> program_done{false};
+static Uint32 wake_event = 0;
+
+static void program_thread(int argc, char **argv, int *result) {
+    *result = program_main(argc, argv);
+    program_done.store(true);
+    SDL_Event e = {};
+    e.type = wake_event;
+    SDL_PushEvent(&e);
+}
 
 int run_window(const host_options &opts, int argc, char **argv) {
     pc_init(opts);
-    int r = program_main(argc, argv);
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) != 0) {
+        std::fprintf(stderr, "corvale: cannot open a window (%s); --headless runs without one\n",
+                     SDL_GetError());
+        return 1;
+    }
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0 || !open_audio()) {
+        // No sound device: there is no OPL chip either.
+        pc_core.opl_present = false;
+        opl_device_reset(false);
+    }
+    int face_w = (int)(320 * opts.scale / PICTURE_SHARE),
+        face_h = (int)(240 * opts.scale / PICTURE_SHARE);
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (opts.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    win.window = SDL_CreateWindow("Corvale", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, face_w,
+                                  face_h, flags);
+    if (win.window) {
+        win.renderer = SDL_CreateRenderer(win.window, -1, SDL_RENDERER_PRESENTVSYNC);
+        if (!win.renderer) win.renderer = SDL_CreateRenderer(win.window, -1, 0);
+    }
+    if (win.renderer)
+        win.texture =
+            SDL_CreateTexture(win.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                              PC_SCREEN_WIDTH, PC_SCREEN_HEIGHT);
+    if (!win.texture) {
+        std::fprintf(stderr, "corvale: cannot open a window (%s)\n", SDL_GetError());
+        if (win.audio) SDL_CloseAudioDevice(win.audio);
+        SDL_Quit();
+        pc_shutdown();
+        return 1;
+    }
+    win.shown_generation = ~0ull;
+    layout();
+    sdl_sticks_open();
+    SDL_ShowCursor(SDL_ENABLE);
+    wake_event = SDL_RegisterEvents(1);
+
+    // The refresh period, for renderers that do not wait for it themselves.
+    SDL_DisplayMode mode;
+    int refresh = 60;
+    if (SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(win.window), &mode) == 0 &&
+        mode.refresh_rate > 0)
+        refresh = mode.refresh_rate;
+    const uint64_t period_ns = 1000000000ull / (uint64_t)refresh;
+
+    program_done.store(false);
+    int result = 0;
+    std::thread program(program_thread, argc, argv, &result);
+    bool window_closed = false;
+    for (;;) {
+        uint64_t frame_start = host_time_ns();
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            switch (e.type) {
+            case SDL_QUIT:
+                window_closed = true;
+                pc_request_quit();
+                break;
+            case SDL_KEYDOWN:
+                key_event(e.key, false);
+                break;
+            case SDL_KEYUP:
+                key_event(e.key, true);
+                break;
+            case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) layout();
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) release_all_keys();
+                win.shown_generation = ~0ull;
+                break;
+            case SDL_MOUSEMOTION:
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP:
+                mouse_update();
+                break;
+            case SDL_JOYDEVICEADDED:
+            case SDL_JOYDEVICEREMOVED:
+                sdl_sticks_open();
+                break;
+            case SDL_JOYAXISMOTION:
+            case SDL_JOYHATMOTION:
+            case SDL_JOYBUTTONDOWN:
+            case SDL_JOYBUTTONUP:
+            case SDL_CONTROLLERAXISMOTION:
+            case SDL_CONTROLLERBUTTONDOWN:
+            case SDL_CONTROLLERBUTTONUP:
+                sdl_sticks_refresh();
+                break;
+            default:
+                break;
+            }
+        }
+        // A program that ended without ever showing a picture (the program is not built yet)
+        // leaves its empty window until it is closed.
+        if (program_done.load() && (vga_graphics_mode_was_set() || window_closed || pc_quit.load()))
+            break;
+        present();
+        uint64_t spent = host_time_ns() - frame_start;
+        if (spent < period_ns) SDL_Delay((Uint32)((period_ns - spent) / 1000000));
+    }
+    program.join();
+    if (win.audio) SDL_CloseAudioDevice(win.audio);
+    audio_stop_realtime();
+    sdl_sticks_close();
+    SDL_DestroyTexture(win.texture);
+    SDL_DestroyRenderer(win.renderer);
+    SDL_DestroyWindow(win.window);
+    win = {};
+    SDL_Quit();
     pc_shutdown();
-    return r;
+    return result;
 }
