@@ -18,7 +18,7 @@ void recording_handler() {
     if (send_eoi) outb(PC_PORT_PIC_COMMAND, 0x20);
 }
 
-class KeyboardTest : public ::testing::Test {
+class HostKeyboardTest : public ::testing::Test {
   protected:
     void SetUp() override {
         host_options opts;
@@ -36,7 +36,7 @@ class KeyboardTest : public ::testing::Test {
     }
 };
 
-TEST_F(KeyboardTest, ScriptedKeysReachVectorNineAsMakeAndBreakCodes) {
+TEST_F(HostKeyboardTest, ScriptedKeysReachVectorNineAsMakeAndBreakCodes) {
     struct key_case {
         const char *script;
         std::vector<uint8_t> bytes;
@@ -65,7 +65,7 @@ TEST_F(KeyboardTest, ScriptedKeysReachVectorNineAsMakeAndBreakCodes) {
     }
 }
 
-TEST_F(KeyboardTest, KeysComeAtTheirFramesAndWaitForSafePoints) {
+TEST_F(HostKeyboardTest, KeysComeAtTheirFramesAndWaitForSafePoints) {
     set_vector(PC_VECTOR_KEYBOARD, recording_handler);
     std::string error;
     ASSERT_TRUE(pc_load_key_script("2:space+, 4:space-, 5-7:x", &error)) << error;
@@ -92,7 +92,7 @@ TEST_F(KeyboardTest, KeysComeAtTheirFramesAndWaitForSafePoints) {
     EXPECT_EQ(received, std::vector<uint8_t>({0x10}));
 }
 
-TEST_F(KeyboardTest, WithoutEndOfInterruptTheControllerHoldsFurtherBytes) {
+TEST_F(HostKeyboardTest, WithoutEndOfInterruptTheControllerHoldsFurtherBytes) {
     set_vector(PC_VECTOR_KEYBOARD, recording_handler);
     send_eoi = false;
     pc_keyboard_byte(0x1E);
@@ -106,7 +106,7 @@ TEST_F(KeyboardTest, WithoutEndOfInterruptTheControllerHoldsFurtherBytes) {
     EXPECT_EQ(received, std::vector<uint8_t>({0x1E, 0x9E}));
 }
 
-TEST_F(KeyboardTest, BiosHandlerFillsTheKeyBufferWithAsciiAndScanCode) {
+TEST_F(HostKeyboardTest, BiosHandlerFillsTheKeyBufferWithAsciiAndScanCode) {
     struct bios_case {
         const char *script;
         uint16_t word;
@@ -131,7 +131,7 @@ TEST_F(KeyboardTest, BiosHandlerFillsTheKeyBufferWithAsciiAndScanCode) {
     }
 }
 
-TEST_F(KeyboardTest, ProgramHandlerTakesKeysAwayFromTheBiosAndGivesThemBack) {
+TEST_F(HostKeyboardTest, ProgramHandlerTakesKeysAwayFromTheBiosAndGivesThemBack) {
     interrupt_handler bios = get_vector(PC_VECTOR_KEYBOARD);
     ASSERT_NE(bios, nullptr);
     set_vector(PC_VECTOR_KEYBOARD, recording_handler);
@@ -147,7 +147,7 @@ TEST_F(KeyboardTest, ProgramHandlerTakesKeysAwayFromTheBiosAndGivesThemBack) {
     EXPECT_FALSE(bios_key_available());
 }
 
-TEST_F(KeyboardTest, HeadlessKeyWaitLetsScriptedTimePassAndEndsWhenNothingCanCome) {
+TEST_F(HostKeyboardTest, HeadlessKeyWaitLetsScriptedTimePassAndEndsWhenNothingCanCome) {
     std::string error;
     ASSERT_TRUE(pc_load_key_script("100:escape 250:b", &error)) << error;
     EXPECT_EQ(bios_read_key(), 0x011B);
@@ -160,7 +160,7 @@ TEST_F(KeyboardTest, HeadlessKeyWaitLetsScriptedTimePassAndEndsWhenNothingCanCom
     EXPECT_TRUE(host_quit_requested());
 }
 
-TEST_F(KeyboardTest, IdlePollsInAScreenCountAsFramesAndReachTheLimit) {
+TEST_F(HostKeyboardTest, IdlePollsInAScreenCountAsFramesAndReachTheLimit) {
     host_options opts;
     opts.headless = true;
     opts.frames = 5;
@@ -182,7 +182,7 @@ TEST_F(KeyboardTest, IdlePollsInAScreenCountAsFramesAndReachTheLimit) {
     EXPECT_EQ(pc_frame_count(), 5u);
 }
 
-TEST(KeyScript, BadScriptsAreRefusedWithAMessage) {
+TEST(HostKeyScript, BadScriptsAreRefusedWithAMessage) {
     const char *bad[] = {"a", "x:a", "3:nokey", "5-2:a", "3:"};
     for (const char *s : bad) {
         std::string error;

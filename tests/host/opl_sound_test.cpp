@@ -44,7 +44,7 @@ struct detection_case {
     bool found;
 };
 
-TEST(OplDevice, ClassicDetectionFindsTheChipUnlessAudioIsOff) {
+TEST(HostOplDevice, ClassicDetectionFindsTheChipUnlessAudioIsOff) {
     const detection_case cases[] = {
         {false, 0, 0, true}, {false, 6, 35, true}, {false, 2, 12, true},
         {true, 0, 0, false}, {true, 6, 35, false},
@@ -63,7 +63,7 @@ TEST(OplDevice, ClassicDetectionFindsTheChipUnlessAudioIsOff) {
     }
 }
 
-TEST(OplDevice, TimersRunOnBusTimeAndHonourMasksAndReset) {
+TEST(HostOplDevice, TimersRunOnBusTimeAndHonourMasksAndReset) {
     host_options opts;
     opts.headless = true;
     pc_init(opts);
@@ -99,7 +99,7 @@ TEST(OplDevice, TimersRunOnBusTimeAndHonourMasksAndReset) {
     pc_shutdown();
 }
 
-TEST(OplDevice, WritesOfBothBanksReachTheRegistersInOrder) {
+TEST(HostOplDevice, WritesOfBothBanksReachTheRegistersInOrder) {
     host_options opts;
     opts.headless = true;
     pc_init(opts);
@@ -155,7 +155,7 @@ void run_scanlines(int n) {
 
 constexpr int LINES_PER_SECOND = 3579545 / 228;
 
-TEST(OplSound, ToneOnChannelZeroHasTheProgrammedPitch) {
+TEST(HostOplSound, ToneOnChannelZeroHasTheProgrammedPitch) {
     struct tone_case {
         int fnum, block;
     };
@@ -190,7 +190,7 @@ TEST(OplSound, ToneOnChannelZeroHasTheProgrammedPitch) {
     }
 }
 
-TEST(OplSound, WritesTakeEffectAtTheirScanLine) {
+TEST(HostOplSound, WritesTakeEffectAtTheirScanLine) {
     host_options opts;
     opts.headless = true;
     pc_init(opts);
@@ -213,7 +213,7 @@ TEST(OplSound, WritesTakeEffectAtTheirScanLine) {
     pc_shutdown();
 }
 
-TEST(SpeakerSound, SquareWaveFollowsChannelTwoAndTheGate) {
+TEST(HostSpeakerSound, SquareWaveFollowsChannelTwoAndTheGate) {
     host_options opts;
     opts.headless = true;
     opts.no_audio = true;

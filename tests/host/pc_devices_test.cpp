@@ -47,7 +47,7 @@ void stop_timer() {
 
 constexpr double TICK_HZ = 1193182.0 / 0x0BA6; // 400.1 Hz
 
-TEST(Timer, TicksArriveAt400HzOfHostTimeAtSafePoints) {
+TEST(HostTimer, TicksArriveAt400HzOfHostTimeAtSafePoints) {
     host_options opts;
     pc_init(opts); // the window's timing: host_idle waits
     ticks = 0;
@@ -72,7 +72,7 @@ TEST(Timer, TicksArriveAt400HzOfHostTimeAtSafePoints) {
     pc_shutdown();
 }
 
-TEST(Timer, TicksDuringABusyLoopAreDeliveredAtTheNextSafePoint) {
+TEST(HostTimer, TicksDuringABusyLoopAreDeliveredAtTheNextSafePoint) {
     host_options opts;
     opts.headless = true;
     pc_init(opts);
@@ -99,7 +99,7 @@ void set_dac(uint8_t index, uint8_t r, uint8_t g, uint8_t b) {
     outb(PC_PORT_DAC_DATA, b);
 }
 
-TEST(Vga, DacWritesChangeThePublishedColours) {
+TEST(HostVga, DacWritesChangeThePublishedColours) {
     host_options opts;
     opts.headless = true;
     pc_init(opts);
@@ -154,7 +154,7 @@ uint32_t be32(const uint8_t *p) {
     return (uint32_t)p[0] << 24 | p[1] << 16 | p[2] << 8 | p[3];
 }
 
-TEST(Vga, PictureFileIsA320By200PngOfThePalettedScreen) {
+TEST(HostVga, PictureFileIsA320By200PngOfThePalettedScreen) {
     host_options opts;
     opts.headless = true;
     pc_init(opts);
@@ -201,7 +201,7 @@ int axis_reads(int bit, int limit = 70000) {
     return n;
 }
 
-TEST(GamePort, AxesGrowWithDeflectionAndButtonsReadZeroWhileHeld) {
+TEST(HostGamePort, AxesGrowWithDeflectionAndButtonsReadZeroWhileHeld) {
     host_options opts;
     opts.headless = true;
     pc_init(opts);
@@ -228,7 +228,7 @@ TEST(GamePort, AxesGrowWithDeflectionAndButtonsReadZeroWhileHeld) {
 
 // --- Mouse and DOS
 // --------------------------------------------------------------------------------------
-TEST(MouseAndDos, MouseReportsHostScreenUnitsAndDrivesAreRootPaths) {
+TEST(HostMouseAndDos, MouseReportsHostScreenUnitsAndDrivesAreRootPaths) {
     host_options opts;
     opts.headless = true;
     pc_init(opts);
@@ -255,7 +255,7 @@ TEST(MouseAndDos, MouseReportsHostScreenUnitsAndDrivesAreRootPaths) {
 
 // --- Options
 // -------------------------------------------------------------------------------------------
-TEST(Options, FrontEndOptionsAreTakenOutOfTheCommandLine) {
+TEST(HostOptions, FrontEndOptionsAreTakenOutOfTheCommandLine) {
     std::vector<std::string> args = {"corvale", "--headless", "/speed",         "80",  "--frames",
                                      "10",      "game.sms",   "--screen=x.png", "-FM", "--no-audio",
                                      "--keys",  "5:a",        "--scale",        "2",   "--bench"};

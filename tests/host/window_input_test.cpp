@@ -10,7 +10,7 @@
 
 namespace {
 
-TEST(WindowKeys, SdlKeysBecomeSet1CodesWithE0ForGreyKeys) {
+TEST(HostWindowKeys, SdlKeysBecomeSet1CodesWithE0ForGreyKeys) {
     struct key_case {
         int sdl;
         uint8_t code;
@@ -47,7 +47,7 @@ int axis_reads(int bit) {
     return n;
 }
 
-class VirtualStick : public ::testing::Test {
+class HostVirtualStick : public ::testing::Test {
   protected:
     void SetUp() override {
         host_options opts;
@@ -78,7 +78,7 @@ class VirtualStick : public ::testing::Test {
     std::vector<int> attached;
 };
 
-TEST_F(VirtualStick, DeflectionAndButtonsReachTheGamePort) {
+TEST_F(HostVirtualStick, DeflectionAndButtonsReachTheGamePort) {
     SDL_Joystick *pad = attach(2);
     ASSERT_NE(pad, nullptr);
     ASSERT_EQ(sdl_sticks_open(), 1);
@@ -102,7 +102,7 @@ TEST_F(VirtualStick, DeflectionAndButtonsReachTheGamePort) {
     SDL_JoystickClose(pad);
 }
 
-TEST_F(VirtualStick, OneFourButtonPadGivesButtonsThreeAndFourToStickB) {
+TEST_F(HostVirtualStick, OneFourButtonPadGivesButtonsThreeAndFourToStickB) {
     SDL_Joystick *pad = attach(4);
     ASSERT_NE(pad, nullptr);
     ASSERT_EQ(sdl_sticks_open(), 1);
@@ -122,7 +122,7 @@ TEST_F(VirtualStick, OneFourButtonPadGivesButtonsThreeAndFourToStickB) {
     SDL_JoystickClose(pad);
 }
 
-TEST_F(VirtualStick, TwoDevicesAreSticksAAndB) {
+TEST_F(HostVirtualStick, TwoDevicesAreSticksAAndB) {
     SDL_Joystick *a = attach(2);
     SDL_Joystick *b = attach(2);
     ASSERT_NE(a, nullptr);
