@@ -166,21 +166,43 @@ static int sprite_top(uint8_t y) {
 // ---------------------------------------------------------------------------------------------
 // Mode 4
 
-// The flag byte of a name-table entry's palette (bit 11) and priority (bit 12) bits.
-static constexpr uint64_t tile_flags[4] = {0, lanes(PIXEL_SPRITE_PALETTE), lanes(PIXEL_FRONT),
-                                           lanes(PIXEL_FRONT | PIXEL_SPRITE_PALETTE)};
+// What bits 9-15 of a name-table entry do to its tile row: the vertical flip as an XOR of the
+// row offset, the horizontal flip, and the palette (bit 11) and priority (bit 12) flag bytes
+// for all eight pixels. Bits 13-15 change nothing.
+struct tile_attributes {
+    uint64_t flags;
+    uint32_t row_xor;
+    uint32_t hflip;
+};
+static constexpr tile_attributes make_attributes(unsigned high_bits) {
+    unsigned bits = high_bits << 9;
+    uint8_t flag = static_cast<uint8_t>(((bits & 0x0800) ? PIXEL_SPRITE_PALETTE : 0) |
+                                        ((bits & 0x1000) ? PIXEL_FRONT : 0));
+    return {lanes(flag), (bits & NAME_VFLIP) ? 56u : 0u, (bits & NAME_HFLIP) ? 1u : 0u};
+}
+struct tile_attribute_list {
+    tile_attributes a[128];
+};
+static constexpr tile_attribute_list make_attribute_list() {
+    tile_attribute_list t{};
+    for (unsigned i = 0; i < 128; ++i)
+        t.a[i] = make_attributes(i);
+    return t;
+}
+static constexpr tile_attribute_list tile_attribute_table = make_attribute_list();
 
 // Columns first..last-1 of name-table row (y >> 3) into bg at 8 pixels a column. Each tile row
 // is also stored 256 bytes lower, so that the line scrolled right by h is simply bg - h.
 static void compose_columns(uint8_t *bg, unsigned y, int first, int last) {
     const uint8_t *names = name_table + (y >> 3) * 64;
-    unsigned fine = y & 7;
+    const uint8_t *patterns = EVRAM; // locals: the byte stores below may alias any global
+    unsigned row_offset = (y & 7) * 8;
     for (int c = first; c < last; ++c) {
         unsigned entry = names[2 * c] | names[2 * c + 1] << 8;
-        unsigned row = (entry & NAME_VFLIP) ? 7 - fine : fine;
-        uint64_t pixels = load8(EVRAM + (entry & NAME_TILE) * 64 + row * 8);
-        if (entry & NAME_HFLIP) pixels = __builtin_bswap64(pixels);
-        pixels |= tile_flags[(entry >> 11) & 3];
+        const tile_attributes &a = tile_attribute_table.a[entry >> 9];
+        uint64_t pixels = load8(patterns + (entry & NAME_TILE) * 64 + (row_offset ^ a.row_xor));
+        if (a.hflip) pixels = __builtin_bswap64(pixels);
+        pixels |= a.flags;
         store8(bg + 8 * c, pixels);
         store8(bg + 8 * c - 256, pixels);
     }
@@ -193,10 +215,23 @@ static bool sprite_may_draw(uint8_t under) {
 }
 
 static void draw_sprite_row(uint8_t *out, int x, const uint8_t *pattern) {
+    uint64_t p = load8(pattern);
+    if (p == 0) return;
+    if (x >= 0 && x <= PICTURE_WIDTH - 8) {
+        // Eight pixels at once. Pattern bytes and the low nibbles are 0-15, so adding 0x7F
+        // to each sets its bit 7 exactly when it is not 0, with no carry into the next byte.
+        uint64_t under = load8(out + x);
+        uint64_t opaque = (p + lanes(0x7F)) & lanes(0x80);
+        uint64_t blocked = ((under & lanes(0x0F)) + lanes(0x7F)) & under & lanes(0x80);
+        uint64_t drawn = opaque & ~blocked;
+        uint64_t mask = (drawn >> 7) * 0xFF;
+        store8(out + x, (under & ~mask) | ((p | lanes(PIXEL_SPRITE)) & mask));
+        return;
+    }
     for (int i = 0; i < 8; ++i, ++x) {
-        uint8_t p = pattern[i];
-        if (!p || static_cast<unsigned>(x) >= PICTURE_WIDTH) continue;
-        if (sprite_may_draw(out[x])) out[x] = p | PIXEL_SPRITE;
+        uint8_t pixel = pattern[i];
+        if (!pixel || static_cast<unsigned>(x) >= PICTURE_WIDTH) continue;
+        if (sprite_may_draw(out[x])) out[x] = pixel | PIXEL_SPRITE;
     }
 }
 
@@ -213,24 +248,60 @@ static void draw_sprite_row_zoomed(uint8_t *out, int x, const uint8_t *pattern) 
     }
 }
 
-// The sprite attribute table in order, sprite 0 first, at most 64 entries; a Y of 0xD0 ends
-// it. Earlier sprites stay in front of later ones.
+// Which sprites cross each picture line, in table order. Scanning all 64 Y bytes on every
+// line costs more than the background, and the Y bytes rarely change within a frame, so the
+// lists are rebuilt only when the Y bytes, the table's place or the sprite height change.
+struct sprite_line_lists {
+    const uint8_t *table; // sat_y they were built from (null: not built)
+    int height;
+    uint8_t y[64];
+    uint8_t count[PICTURE_LINES];
+    uint8_t sprites[PICTURE_LINES][64];
+};
+static sprite_line_lists sprite_lists;
+
+static const sprite_line_lists &sprites_by_line(int height) {
+    sprite_line_lists &s = sprite_lists;
+    const uint8_t *table = sat_y;
+    if (s.table == table && s.height == height && std::memcmp(s.y, table, 64) == 0) return s;
+    s.table = table;
+    s.height = height;
+    std::memcpy(s.y, table, 64);
+    std::memset(s.count, 0, sizeof s.count);
+    // The table ends after 64 entries or at the first Y of 0xD0.
+    for (int n = 0; n < 64 && table[n] != 0xD0; ++n) {
+        int top = sprite_top(table[n]);
+        int first = top < 0 ? 0 : top;
+        int last = top + height - 1;
+        if (last > PICTURE_LINES - 1) last = PICTURE_LINES - 1;
+        for (int line = first; line <= last; ++line)
+            s.sprites[line][s.count[line]++] = static_cast<uint8_t>(n);
+    }
+    return s;
+}
+
+// Earlier sprites stay in front of later ones.
 static void draw_sprites(uint8_t *out, uint8_t line) {
     bool zoom = vdp_reg[1] & VDP_R1_ZOOM;
     bool tall = !zoom && (vdp_reg[1] & VDP_R1_TALL);
     int height = (zoom || tall) ? 16 : 8;
-    for (int n = 0; n < 64; ++n) {
-        uint8_t y = sat_y[n];
-        if (y == 0xD0) break;
-        int row = line - sprite_top(y);
-        if (row < 0 || row >= height) continue;
-        int x = sat_xn[2 * n] - early_clock;
-        unsigned tile = sat_xn[2 * n + 1];
+    const sprite_line_lists &lists = sprites_by_line(height);
+    unsigned count = lists.count[line];
+    if (!count) return;
+    const uint8_t *ys = sat_y;
+    const uint8_t *xn = sat_xn;
+    const uint8_t *patterns = sprite_evram;
+    int shift = early_clock;
+    for (unsigned k = 0; k < count; ++k) {
+        unsigned n = lists.sprites[line][k];
+        int row = line - sprite_top(ys[n]);
+        int x = xn[2 * n] - shift;
+        unsigned tile = xn[2 * n + 1];
         if (zoom) {
-            draw_sprite_row_zoomed(out, x, sprite_evram + tile * 64 + ((row >> 1) & 7) * 8);
+            draw_sprite_row_zoomed(out, x, patterns + tile * 64 + ((row >> 1) & 7) * 8);
         } else {
             if (tall) tile = (tile & 0xFE) + ((row & 8) ? 1 : 0);
-            draw_sprite_row(out, x, sprite_evram + tile * 64 + (row & 7) * 8);
+            draw_sprite_row(out, x, patterns + tile * 64 + (row & 7) * 8);
         }
     }
 }
