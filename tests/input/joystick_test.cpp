@@ -2,10 +2,13 @@
 // the four-button pads with the Gravis and button swaps, and the armed pause.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "core/machine.h"
 #include "core/settings.h"
 #include "input/joystick.h"
 #include "input/keyboard.h"
+#include "support/input_ports.h"
 #include "video/ports.h"
 #include "z80/z80.h"
 
@@ -263,6 +266,123 @@ TEST_F(JoystickTest, FourButtonPadPausesOncePerPressAfterBothReleased) {
         rest();
         poll();
     }
+}
+
+// The same rules through the game port itself: detection, the timing of the axes and the poll.
+class GamePortTest : public JoystickTest {
+  protected:
+    void SetUp() override {
+        JoystickTest::SetUp();
+        input_ports_install();
+    }
+    void TearDown() override {
+        input_ports_remove();
+        JoystickTest::TearDown();
+    }
+    static void sticks(int ax, int ay, int bx, int by) {
+        input_ports.axis_reads[0] = ax;
+        input_ports.axis_reads[1] = ay;
+        input_ports.axis_reads[2] = bx;
+        input_ports.axis_reads[3] = by;
+    }
+    static std::string detect() {
+        testing::internal::CaptureStdout();
+        detect_joysticks();
+        return testing::internal::GetCapturedStdout();
+    }
+};
+
+TEST_F(GamePortTest, DetectionCountsTheSticksThatAnswer) {
+    sticks(-1, -1, -1, -1); // nothing connected
+    EXPECT_EQ(detect(), "");
+    EXPECT_EQ(emu_settings.joysticks, 0);
+
+    sticks(100, 100, -1, -1);
+    EXPECT_EQ(detect(), "Joystick A : Yes 65435\n");
+    EXPECT_EQ(emu_settings.joysticks, 1);
+
+    sticks(0, 100, 2000, 100); // A X drops at the first read
+    EXPECT_EQ(detect(), "Joystick A : Yes 65535\nJoystick B : Yes 63535\n");
+    EXPECT_EQ(emu_settings.joysticks, 2);
+
+    sticks(-1, -1, 100, 100); // B is only looked for when A answered
+    EXPECT_EQ(detect(), "");
+    EXPECT_EQ(emu_settings.joysticks, 0);
+}
+
+TEST_F(GamePortTest, ReadingTimesTheAxesInUseAndTakesTheButtons) {
+    emu_settings.joysticks = 1;
+    sticks(120, 45, -1, -1);
+    input_ports.buttons = 0xA0; // bits 4 and 6 held
+    read_game_port();
+    EXPECT_EQ(input_ports.game_port_writes, 1);
+    EXPECT_EQ(axis_count[JOY_A_X], 120);
+    EXPECT_EQ(axis_count[JOY_A_Y], 45);
+    EXPECT_EQ(button_up[0], 0);
+    EXPECT_EQ(button_up[1], 1);
+    EXPECT_EQ(button_up[2], 0);
+    EXPECT_EQ(button_up[3], 1);
+
+    emu_settings.joysticks = 2;
+    sticks(120, 45, 300, 7);
+    read_game_port();
+    EXPECT_EQ(axis_count[JOY_A_X], 120);
+    EXPECT_EQ(axis_count[JOY_A_Y], 45);
+    EXPECT_EQ(axis_count[JOY_B_X], 300);
+    EXPECT_EQ(axis_count[JOY_B_Y], 7);
+}
+
+TEST_F(GamePortTest, AnAxisThatNeverDropsEndsTheTimingAtItsLimit) {
+    emu_settings.joysticks = 1;
+    sticks(100, -1, -1, -1); // joystick A without its Y potentiometer
+    read_game_port();
+    EXPECT_EQ(axis_count[JOY_A_X], 100);
+    EXPECT_EQ(axis_count[JOY_A_Y], GAME_PORT_MAX_POLLS);
+}
+
+TEST_F(GamePortTest, WithoutJoysticksTheGamePortIsLeftAlone) {
+    emu_settings.joysticks = 0;
+    sticks(100, 100, 100, 100);
+    read_game_port();
+    poll_joysticks();
+    EXPECT_EQ(input_ports.game_port_writes, 0);
+}
+
+TEST_F(GamePortTest, CentresGiveADeadZoneOfOneFifth) {
+    emu_settings.joysticks = 2;
+    sticks(100, 52, 250, 4);
+    testing::internal::CaptureStdout();
+    measure_centres();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "disp_x_A=20 disp_x_B=50\ndisp_y_A=10 disp_y_B=0\n");
+    EXPECT_EQ(axis_low[JOY_A_X], 80);
+    EXPECT_EQ(axis_high[JOY_A_X], 120);
+    EXPECT_EQ(axis_low[JOY_A_Y], 42);
+    EXPECT_EQ(axis_high[JOY_A_Y], 62);
+    EXPECT_EQ(axis_low[JOY_B_Y], 4);
+    EXPECT_EQ(axis_high[JOY_B_Y], 4);
+}
+
+TEST_F(GamePortTest, PollFollowsTheStickFrameByFrame) {
+    emu_settings.joysticks = 1;
+    sticks(100, 100, -1, -1);
+    testing::internal::CaptureStdout();
+    measure_centres();
+    testing::internal::GetCapturedStdout();
+
+    poll_joysticks(); // at rest
+    EXPECT_EQ(port_dc, 0xFF);
+    sticks(79, 100, -1, -1); // more than a fifth to the left
+    poll_joysticks();
+    EXPECT_EQ(port_dc, 0xFB);
+    sticks(100, 130, -1, -1);   // back in the middle, pulled down
+    input_ports.buttons = 0xE0; // button 1 held
+    poll_joysticks();
+    EXPECT_EQ(port_dc, 0xED);
+    sticks(100, 100, -1, -1);
+    input_ports.buttons = 0xF0;
+    poll_joysticks();
+    EXPECT_EQ(port_dc, 0xFF);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "core/settings.h"
 #include "host/pc.h"
 #include "input/keyboard.h"
+#include "support/input_ports.h"
 #include "video/ports.h"
 #include "z80/z80.h"
 
@@ -259,6 +260,36 @@ TEST_F(KeyboardTest, HookInstallsTheHandlerAndUnhookPutsBackThePrevious) {
     kbd_unhook();
     EXPECT_EQ(get_vector(PC_VECTOR_KEYBOARD), previous_keyboard_handler);
     set_vector(PC_VECTOR_KEYBOARD, before);
+}
+
+TEST_F(KeyboardTest, InstalledHandlerReadsTheControllerAndAcknowledges) {
+    input_ports_install();
+    interrupt_handler before = get_vector(PC_VECTOR_KEYBOARD);
+    kbd_hook();
+    interrupt_handler handler = get_vector(PC_VECTOR_KEYBOARD);
+    const struct {
+        uint8_t byte;
+        uint8_t dc;
+        uint8_t state;
+    } sequence[] = {
+        {0x4D, 0xF7, RUN_EMULATE}, // right pressed
+        {0x1D, 0xD7, RUN_EMULATE}, // ctrl: button 2
+        {0xCD, 0xDF, RUN_EMULATE}, // right released
+        {0x42, 0xDF, RUN_OPTIONS}, // F8
+        {0x9D, 0xFF, RUN_OPTIONS}, // ctrl released
+    };
+    int n = 0;
+    for (const auto &step : sequence) {
+        input_ports.key_byte = step.byte;
+        handler();
+        ++n;
+        EXPECT_EQ(port_dc, step.dc);
+        EXPECT_EQ(run_state, step.state);
+        EXPECT_EQ(input_ports.eoi_count, n); // every byte is acknowledged
+    }
+    kbd_unhook();
+    EXPECT_EQ(get_vector(PC_VECTOR_KEYBOARD), before);
+    input_ports_remove();
 }
 
 } // namespace
