@@ -191,12 +191,12 @@ static constexpr tile_attribute_list make_attribute_list() {
 }
 static constexpr tile_attribute_list tile_attribute_table = make_attribute_list();
 
-// Columns first..last-1 of name-table row (y >> 3) into bg at 8 pixels a column. Each tile row
-// is also stored 256 bytes lower, so that the line scrolled right by h is simply bg - h.
+// Columns first..last-1 of name-table row (y >> 3) into bg at 8 pixels a column.
 static void compose_columns(uint8_t *bg, unsigned y, int first, int last) {
     const uint8_t *names = name_table + (y >> 3) * 64;
     const uint8_t *patterns = EVRAM; // locals: the byte stores below may alias any global
     unsigned row_offset = (y & 7) * 8;
+#pragma GCC unroll 4
     for (int c = first; c < last; ++c) {
         unsigned entry = names[2 * c] | names[2 * c + 1] << 8;
         const tile_attributes &a = tile_attribute_table.a[entry >> 9];
@@ -204,7 +204,6 @@ static void compose_columns(uint8_t *bg, unsigned y, int first, int last) {
         if (a.hflip) pixels = __builtin_bswap64(pixels);
         pixels |= a.flags;
         store8(bg + 8 * c, pixels);
-        store8(bg + 8 * c - 256, pixels);
     }
 }
 
@@ -318,7 +317,12 @@ void render_line(uint8_t line) {
         compose_columns(bg, vscroll_lock ? line : y, 24, 32);
         // Rotated right by hscroll: out[(i + hscroll) & 0xFF] = bg[i]. The top 16 lines may
         // be locked against it.
-        if (!(hscroll_lock && line < 16)) out = bg - hscroll;
+        // With the last hscroll bytes copied in front of the line, the rotated line is simply
+        // bg - hscroll.
+        if (!(hscroll_lock && line < 16)) {
+            std::memcpy(bg - hscroll, bg + PICTURE_WIDTH - hscroll, hscroll);
+            out = bg - hscroll;
+        }
         draw_sprites(out, line);
     }
     finish_line(line, out,
