@@ -82,7 +82,9 @@ static void write_register(uint8_t reg, uint8_t v) {
             if (emu_settings.keepspeed == 1) retune_speed(v);
         }
         vdp_reg[4] = v;
-        if (v == VDP_R4_TMS) load_fixed_palette();
+        // Only a real switch to the TMS9918 mode loads its palette: with mode 4 on (register 0),
+        // register 4 is unused and the colour RAM keeps the picture.
+        if (v == VDP_R4_TMS && !(vdp_reg[0] & VDP_R0_MODE4_TABLE)) load_fixed_palette();
         break;
     case 5:
         vdp_reg[5] = v;

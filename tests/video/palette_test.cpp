@@ -101,6 +101,14 @@ TEST_F(PaletteTest, TmsPaletteLoadsSixteenColoursAndBlackAbove) {
     EXPECT_EQ(dac(DAC_WHITE), (rgb{63, 63, 63}));
 }
 
+TEST_F(PaletteTest, RegisterFourOfThreeWithModeFourOnKeepsTheMasterSystemColours) {
+    vdp_reg[0] = 0x04;
+    vdp_reg[4] = 3;
+    load_fixed_palette();
+    EXPECT_EQ(dac(2), (rgb{47, 0, 0}));
+    EXPECT_EQ(dac(63), (rgb{63, 63, 63}));
+}
+
 TEST_F(PaletteTest, BorderFollowsRegisterSevenOrGameGearColourZero) {
     vdp_reg[7] = 0x05;
     VPAL[0x15] = 0x03; // red

@@ -462,7 +462,7 @@ class GameGearTest : public RenderTest {
         RenderTest::SetUp();
         gg_cart = 1;
         gg_mode = 1;
-        machine_reset();  // a Game Gear cartridge: colour_map is gg_approx
+        machine_reset(); // a Game Gear cartridge: colour_map is gg_approx
         display_on = 1;
         sat_y[0] = 0xD0;
         // Column c of every row shows colour c & 15 on pixels 0-3 and (c + 1) & 15 on 4-7.
@@ -687,6 +687,13 @@ TEST_F(TmsTest, RedrawScreenPicksTheRendererAndDrawsNothingInMonoMode) {
     decode_all_rows();
     redraw_screen();
     EXPECT_EQ(scr_line[5][0], 0);
+    vdp_reg[4] = 3;
+    vdp_reg[0] = 0x04; // mode 4 on: register 4 is unused, the picture stays mode 4
+    redraw_screen();
+    EXPECT_EQ(scr_line[5][0], 0);
+    vdp_reg[0] = 0;
+    redraw_screen();
+    EXPECT_EQ(scr_line[5][0], 14);
     std::memset(display_memory(), 0xEE, 64000);
     emu_settings.screen_kind = SCREEN_KIND_MONO;
     redraw_screen();
