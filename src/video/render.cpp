@@ -305,6 +305,13 @@ static void draw_sprites(uint8_t *out, uint8_t line) {
     }
 }
 
+// Columns from..to-1 (0 <= from < to <= 32); with the lock, the right eight columns use the
+// unscrolled row y_right.
+static void compose_span(uint8_t *bg, unsigned y, unsigned y_right, int from, int to) {
+    if (from < 24) compose_columns(bg, y, from, to < 24 ? to : 24);
+    if (to > 24) compose_columns(bg, y_right, from > 24 ? from : 24, to);
+}
+
 void render_line(uint8_t line) {
     if (dirty_count) decode_dirty_rows();
     if (outside_gg_window(line)) return;
@@ -312,17 +319,23 @@ void render_line(uint8_t line) {
     if (display_on) {
         uint8_t *bg = bg_buffer();
         unsigned y = scrolled_row(line);
-        compose_columns(bg, y, 0, 24);
-        // With the lock, the right eight columns ignore the vertical scroll.
-        compose_columns(bg, vscroll_lock ? line : y, 24, 32);
-        // Rotated right by hscroll: out[(i + hscroll) & 0xFF] = bg[i]. The top 16 lines may
-        // be locked against it.
-        // With the last hscroll bytes copied in front of the line, the rotated line is simply
-        // bg - hscroll.
-        if (!(hscroll_lock && line < 16)) {
-            std::memcpy(bg - hscroll, bg + PICTURE_WIDTH - hscroll, hscroll);
-            out = bg - hscroll;
+        unsigned y_right = vscroll_lock ? line : y;
+        // The top 16 lines may be locked against the horizontal scroll.
+        unsigned shift = (hscroll_lock && line < 16) ? 0 : hscroll;
+        if (gg_mode) {
+            // Only line positions 48-207 are shown: compose just the columns that reach them.
+            int start = (GG_FIRST_COLUMN - shift) & 0xFF;
+            int first = start >> 3;
+            int end = ((start + GG_WIDTH - 1) >> 3) + 1;
+            compose_span(bg, y, y_right, first, end < 32 ? end : 32);
+            if (end > 32) compose_span(bg, y, y_right, 0, end - 32);
+        } else {
+            compose_span(bg, y, y_right, 0, 32);
         }
+        // Rotated right by the scroll: out[(i + shift) & 0xFF] = bg[i]. With the last shift
+        // bytes copied in front of the line, the rotated line is simply bg - shift.
+        std::memcpy(bg - shift, bg + PICTURE_WIDTH - shift, shift);
+        out = bg - shift;
         draw_sprites(out, line);
     }
     finish_line(line, out,

@@ -496,6 +496,31 @@ TEST_F(GameGearTest, SmallWindowShowsColumns48To207OfLines24To167) {
     }
 }
 
+TEST_F(GameGearTest, ScrolledWindowShowsTheRotatedLine) {
+    emu_settings.ggscreen = 0;
+    build_scr_line();
+    for (unsigned c = 0; c < 32; ++c)
+        name(c, 17, uint16_t(31 - c)); // row 17: other tiles
+    auto colour = [](int i, bool locked_column) {
+        int c = i >> 3;
+        int tile = locked_column ? c : 31 - c;
+        return uint8_t((i & 4) ? (tile + 1) & 15 : tile & 15);
+    };
+    for (uint8_t h : {1, 13, 47, 48, 200, 255}) {
+        for (uint8_t lock : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << "hscroll " << int(h) << " vlock " << int(lock));
+            hscroll = h;
+            vscroll = 96; // line 40 shows name-table row 17; the locked columns row 5
+            vscroll_lock = lock;
+            render_line(40);
+            for (int x = 48; x < 208; ++x) {
+                int i = (x - h) & 0xFF;
+                ASSERT_EQ(scr_line[40][x], colour(i, lock && i >= 192)) << x;
+            }
+        }
+    }
+}
+
 TEST_F(GameGearTest, LargeWindowWidensPairsAndRepeatsEveryFourthLine) {
     emu_settings.ggscreen = 1;
     build_scr_line();
