@@ -107,9 +107,8 @@ static void count_method2() {
 }
 
 static void draw_line(uint8_t line) {
-    // Register 4 = 3 means the TMS9918 Graphics II mode only while register 0 leaves mode 4 off;
-    // with mode 4 on the VDP draws mode 4 whatever register 4 holds.
-    if (vdp_reg[4] == VDP_R4_TMS && !(vdp_reg[0] & VDP_R0_MODE4_TABLE))
+    // With mode 4 on the VDP draws mode 4 whatever register 4 holds.
+    if (vdp_tms_mode())
         render_line_tms(line);
     else if (render_mode != RENDER_NONE)
         render_line(line);

@@ -53,14 +53,19 @@ static uint8_t *data_target() {
 
 static void write_register(uint8_t reg, uint8_t v) {
     switch (reg) {
-    case 0:
+    case 0: {
+        const bool was_tms = vdp_tms_mode();
         vdp_reg[0] = v;
         line_int_enable = (v & VDP_R0_LINE_INT) ? 1 : 0;
         left_blank = (v & VDP_R0_LEFT_BLANK) ? 1 : 0;
         early_clock = v & VDP_R0_EARLY_CLOCK;
         hscroll_lock = (v & VDP_R0_HSCROLL_LOCK) ? 1 : 0;
         vscroll_lock = (v & VDP_R0_VSCROLL_LOCK) ? 1 : 0;
+        // Leaving mode 4 with 3 already in register 4 enters the TMS9918 mode: its palette
+        // comes as it does when register 4 is written.
+        if (!was_tms && vdp_tms_mode()) load_fixed_palette();
         break;
+    }
     case 1:
         vdp_reg[1] = v;
         display_on = (v & VDP_R1_DISPLAY) ? 1 : 0;
@@ -84,7 +89,7 @@ static void write_register(uint8_t reg, uint8_t v) {
         vdp_reg[4] = v;
         // Only a real switch to the TMS9918 mode loads its palette: with mode 4 on (register 0),
         // register 4 is unused and the colour RAM keeps the picture.
-        if (v == VDP_R4_TMS && !(vdp_reg[0] & VDP_R0_MODE4_TABLE)) load_fixed_palette();
+        if (vdp_tms_mode()) load_fixed_palette();
         break;
     case 5:
         vdp_reg[5] = v;

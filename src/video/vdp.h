@@ -76,6 +76,13 @@ extern uint8_t row_dirty[VDP_ROWS];       // 1 for every row listed in dirty_row
 extern uint16_t dirty_rows[VDP_ROWS + 1]; // changed rows in order, then VDP_ROWS_END
 extern uint16_t dirty_count;              // entries before the end mark
 
+// The picture is a TMS9918 Graphics II picture: register 4 holds 3 while register 0 does not
+// select mode 4. A mode 4 program may leave 3 in register 4 (it means nothing in mode 4), and
+// its picture stays a mode 4 picture.
+inline bool vdp_tms_mode() {
+    return vdp_reg[4] == VDP_R4_TMS && !(vdp_reg[0] & VDP_R0_MODE4_TABLE);
+}
+
 void vdp_control_write(uint8_t value);
 void vdp_data_write(uint8_t value);
 uint8_t vdp_data_read();
