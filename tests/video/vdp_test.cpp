@@ -426,4 +426,32 @@ TEST_F(VdpPaletteTest, GameGearColourLoadsOnTheSecondByte) {
     EXPECT_EQ(dac_data(), (std::vector<uint8_t>{63, 0, 0, 63, 0, 0}));
 }
 
+TEST_F(VdpPaletteTest, TmsModeNeedsRegisterFourAtThreeWithModeFourOff) {
+    control(0x04, 0x80); // mode 4
+    bus_clear_logs();
+    control(0x03, 0x84);
+    EXPECT_EQ(vdp_reg[4], 3);
+    EXPECT_FALSE(vdp_tms_mode());
+    EXPECT_TRUE(dac_indices().empty()); // the colour RAM keeps the picture
+
+    // Leaving mode 4 enters the TMS9918 mode: colour 2 is its medium green.
+    control(0x00, 0x80);
+    EXPECT_TRUE(vdp_tms_mode());
+    const std::vector<uint8_t> indices = dac_indices();
+    ASSERT_GT(indices.size(), 3u);
+    EXPECT_EQ(indices[2], 2);
+    const std::vector<uint8_t> rgb = dac_data();
+    EXPECT_EQ(std::vector<uint8_t>(rgb.begin() + 6, rgb.begin() + 9),
+              (std::vector<uint8_t>{7, 47, 7}));
+
+    // Register 4 written with 3 again in the TMS9918 mode reloads it; leaving it reloads nothing.
+    bus_clear_logs();
+    control(0x03, 0x84);
+    EXPECT_FALSE(dac_indices().empty());
+    bus_clear_logs();
+    control(0xFF, 0x84);
+    EXPECT_FALSE(vdp_tms_mode());
+    EXPECT_TRUE(dac_indices().empty());
+}
+
 } // namespace
