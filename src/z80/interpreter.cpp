@@ -15,6 +15,8 @@ uint8_t index_disp;
 void (*z80_trap_edfb)();
 void (*z80_trap_edff)();
 void (*z80_line_hook)();
+uint8_t (*z80_port_in_hook)(uint8_t port);
+void (*z80_port_out_hook)(uint8_t port, uint8_t value);
 
 namespace {
 
@@ -411,11 +413,15 @@ void run_z80() {
     // Port routines may look at cycles_left: they see it before this instruction is charged.
     auto in_port = [&](unsigned port) -> unsigned {
         cycles_left = static_cast<int16_t>(cyc);
+        if (z80_port_in_hook) return z80_port_in_hook(static_cast<uint8_t>(port));
         return port_in(static_cast<uint8_t>(port));
     };
     auto out_port = [&](unsigned port, unsigned v) {
         cycles_left = static_cast<int16_t>(cyc);
-        port_out(static_cast<uint8_t>(port), static_cast<uint8_t>(v));
+        if (z80_port_out_hook)
+            z80_port_out_hook(static_cast<uint8_t>(port), static_cast<uint8_t>(v));
+        else
+            port_out(static_cast<uint8_t>(port), static_cast<uint8_t>(v));
     };
 
     // 8-bit arithmetic and logic on A.

@@ -44,6 +44,9 @@ void take_nmi();
 extern void (*z80_trap_edfb)();
 extern void (*z80_trap_edff)();
 
-// When set, called on the line path in place of line_handler: lets a harness run the
-// processor alone (the CP/M stand-in of the exerciser, the instruction tests).
+// When set, these stand in for line_handler, port_in and port_out: they let a harness run the
+// processor alone (the CP/M stand-in of the exerciser, the instruction tests). The line hook
+// is looked at once per scan line, the port hooks once per I/O instruction.
 extern void (*z80_line_hook)();
+extern uint8_t (*z80_port_in_hook)(uint8_t port);
+extern void (*z80_port_out_hook)(uint8_t port, uint8_t value);
