@@ -11,22 +11,22 @@
 #include "video/vdp.h"
 #include "z80/z80.h"
 
-uint8_t* read_slice[SLICE_COUNT];
-uint8_t* write_slice[SLICE_COUNT];
-uint8_t* read_bank[SLICE_COUNT];
-uint8_t* write_bank[SLICE_COUNT];
+uint8_t *read_slice[SLICE_COUNT];
+uint8_t *write_slice[SLICE_COUNT];
+uint8_t *read_bank[SLICE_COUNT];
+uint8_t *write_bank[SLICE_COUNT];
 
-uint8_t* rom_pages[MAX_ROM_PAGES];
-uint8_t* BRAM[2];
-uint8_t* RAM_C000;
-uint8_t* DUMMY_MEM;
-uint8_t* VRAM;
-uint8_t* VPAL;
-uint8_t* CSET;
-uint8_t* BUFFER;
-uint8_t* line_buffer1;
-uint8_t* line_buffer2;
-uint8_t* EVRAM;
+uint8_t *rom_pages[MAX_ROM_PAGES];
+uint8_t *BRAM[2];
+uint8_t *RAM_C000;
+uint8_t *DUMMY_MEM;
+uint8_t *VRAM;
+uint8_t *VPAL;
+uint8_t *CSET;
+uint8_t *BUFFER;
+uint8_t *line_buffer1;
+uint8_t *line_buffer2;
+uint8_t *EVRAM;
 
 uint16_t rom_page_count;
 uint8_t bank_mask;
@@ -38,9 +38,8 @@ uint8_t gg_cart;
 uint8_t gg_mode;
 
 // Obtains a cleared buffer; on failure prints the message and asks the run loop to end.
-template <typename... Args>
-static uint8_t* obtain(size_t size, const char* failure, Args... args) {
-    auto* p = static_cast<uint8_t*>(std::calloc(size, 1));
+template <typename... Args> static uint8_t *obtain(size_t size, const char *failure, Args... args) {
+    auto *p = static_cast<uint8_t *>(std::calloc(size, 1));
     if (!p) {
         std::printf(failure, args...);
         run_state = RUN_QUIT;
@@ -62,7 +61,7 @@ void allocate_machine_memory() {
     EVRAM = obtain(EVRAM_SIZE, "EVRAM Arg!\n");
 }
 
-static void release(uint8_t*& p) {
+static void release(uint8_t *&p) {
     std::free(p);
     p = nullptr;
 }
@@ -79,15 +78,19 @@ void free_machine_memory() {
     release(line_buffer2);
     release(EVRAM);
     release(DUMMY_MEM);
-    for (auto& s : read_slice) s = nullptr;
-    for (auto& s : write_slice) s = nullptr;
-    for (auto& s : read_bank) s = nullptr;
-    for (auto& s : write_bank) s = nullptr;
+    for (auto &s : read_slice)
+        s = nullptr;
+    for (auto &s : write_slice)
+        s = nullptr;
+    for (auto &s : read_bank)
+        s = nullptr;
+    for (auto &s : write_bank)
+        s = nullptr;
 }
 
 // Start of ROM page m. A 24-page image has mask 0x1F, so a game can name pages 24-31 that do
 // not exist: those wrap onto the pages that do, as the address lines of such a cartridge would.
-static uint8_t* rom_page(uint8_t m) {
+static uint8_t *rom_page(uint8_t m) {
     if (rom_page_count == 0) return nullptr;
     unsigned page = m < rom_page_count ? m : m % rom_page_count;
     return rom_pages[page];
@@ -95,12 +98,17 @@ static uint8_t* rom_page(uint8_t m) {
 
 // Biases a slice entry so the interpreter can add the whole 16-bit address. The pointer is
 // formed by integer arithmetic: it points outside its buffer and is only ever indexed back in.
-static uint8_t* biased(uint8_t* start, int slice) {
-    return reinterpret_cast<uint8_t*>(reinterpret_cast<uintptr_t>(start) -
-                                      static_cast<uintptr_t>(slice) * SLICE_SIZE);
+static uint8_t *biased(uint8_t *start, int slice) {
+    return reinterpret_cast<uint8_t *>(reinterpret_cast<uintptr_t>(start) -
+                                       static_cast<uintptr_t>(slice) * SLICE_SIZE);
 }
 
-static void set_slice(int slice, uint8_t* read, uint8_t* write) {
+void set_read_slice(int slice, uint8_t *start) {
+    read_slice[slice] = start;
+    read_bank[slice] = start ? biased(start, slice) : nullptr;
+}
+
+static void set_slice(int slice, uint8_t *read, uint8_t *write) {
     read_slice[slice] = read;
     write_slice[slice] = write;
     read_bank[slice] = biased(read, slice);
@@ -109,7 +117,7 @@ static void set_slice(int slice, uint8_t* read, uint8_t* write) {
 
 // Shows a 16 KB ROM page in the two slices starting at first_slice, writes absorbed.
 static void show_rom_page(int first_slice, uint8_t m) {
-    uint8_t* page = rom_page(m);
+    uint8_t *page = rom_page(m);
     if (!page) {
         set_slice(first_slice, DUMMY_MEM, DUMMY_MEM);
         set_slice(first_slice + 1, DUMMY_MEM, DUMMY_MEM);
@@ -121,7 +129,7 @@ static void show_rom_page(int first_slice, uint8_t m) {
 
 static void show_frame2() {
     if (mapper_control & MAPPER_RAM_ENABLE) {
-        uint8_t* bank = BRAM[(mapper_control & MAPPER_RAM_BANK1) ? 1 : 0];
+        uint8_t *bank = BRAM[(mapper_control & MAPPER_RAM_BANK1) ? 1 : 0];
         set_slice(4, bank, bank);
         set_slice(5, bank + SLICE_SIZE, bank + SLICE_SIZE);
     } else {
@@ -176,6 +184,7 @@ void machine_reset() {
     vdp_power_on();
     ports_power_on();
 
-    for (auto& reg : psg_regs) reg = 0xFFFF;
+    for (auto &reg : psg_regs)
+        reg = 0xFFFF;
     psg_stereo_write(0xFF);
 }

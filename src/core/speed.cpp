@@ -5,8 +5,13 @@
 
 #include <cstdio>
 
+#include "core/machine.h"
 #include "core/settings.h"
 #include "host/pc.h"
+#include "video/display.h"
+#include "video/scheduler.h"
+#include "video/vdp.h"
+#include "z80/z80.h"
 
 uint32_t time_d;
 volatile uint32_t timer_ticks;
@@ -178,7 +183,79 @@ void slowdown_wait() {
     host_idle();
 }
 
-uint32_t measure_frame_cost(uint8_t, uint8_t, uint8_t, uint8_t) {
-    return 1;
+// Ten frames of a halted Z80 with the display on, timed in 400 Hz ticks; the machine is put
+// back as it was, but for register 1 and the display flag, which keep the measurement's values.
+uint32_t measure_frame_cost(uint8_t reg4, uint8_t machine, uint8_t gg_size, uint8_t skip) {
+    uint8_t *saved_slices[SLICE_COUNT];
+    for (int s = 0; s < SLICE_COUNT; ++s)
+        saved_slices[s] = read_slice[s];
+    uint8_t saved_frameskip = emu_settings.frameskip;
+    uint8_t saved_ggscreen = emu_settings.ggscreen;
+    uint8_t saved_gg_mode = gg_mode;
+    uint8_t saved_run_state = run_state;
+    uint8_t saved_reg4 = vdp_reg[4];
+
+    vdp_reg[4] = reg4;
+    vdp_reg[1] = 0x60;
+    display_on = 1;
+    hscroll = 0x80;
+    render_mode = machine;
+    gg_mode = machine == 1 ? 1 : 0;
+    emu_settings.ggscreen = gg_size;
+    build_scr_line();
+    emu_settings.frameskip = skip;
+    frameskip_count = skip == 0 ? 1 : 0;
+    vline = 0;
+    line_int_enable = 0;
+    cycles_left = cycles_per_line;
+    z80_state.halted = 1;
+
+    // Every read slice shows 0x00, 0x80 pairs: whatever the halted Z80 might fetch is harmless.
+    for (int i = 0; i < SLICE_SIZE; i += 2) {
+        DUMMY_MEM[i] = 0x00;
+        DUMMY_MEM[i + 1] = 0x80;
+    }
+    for (int s = 0; s < SLICE_COUNT; ++s)
+        set_read_slice(s, DUMMY_MEM);
+
+    measured_frames = 0;
+    measuring = 1;
+    timer_ticks = 0;
+    run_state = RUN_EMULATE;
+    start_timer();
+    run_z80();
+    stop_timer();
+
+    run_state = saved_run_state;
+    uint32_t result = timer_ticks * 5;
+    z80_state.halted = 0;
+    measuring = 0;
+    hscroll = 0;
+    emu_settings.frameskip = saved_frameskip;
+    emu_settings.ggscreen = saved_ggscreen;
+    gg_mode = saved_gg_mode;
+    vdp_reg[4] = saved_reg4;
+    build_scr_line();
+    for (int s = 0; s < SLICE_COUNT; ++s)
+        set_read_slice(s, saved_slices[s]);
+    if (result == 0) {
+        std::printf("Infinitely fast machine!!!  Greater than %d%%!!\n", 40000);
+        return 1;
+    }
+    return result;
 }
-void measure_all_frame_costs() {}
+
+void measure_all_frame_costs() {
+    uint32_t b = measure_frame_cost(255, 1, 0, 0);
+    auto extra = [b](uint8_t reg4, uint8_t machine, uint8_t size) {
+        uint32_t m = measure_frame_cost(reg4, machine, size, 1);
+        return m > b ? m - b : 0;
+    };
+    for (int cls = 0; cls < 2; ++cls) {
+        uint8_t reg4 = cls == 0 ? 255 : 3;
+        draw_cost[cls][DRAW_KIND_GG_SMALL] = extra(reg4, 1, 0);
+        draw_cost[cls][DRAW_KIND_GG_LARGE] = extra(reg4, 1, 1);
+        draw_cost[cls][DRAW_KIND_SMS] = extra(reg4, 0, 0);
+    }
+    base_cost = (b * 6) / 5;
+}

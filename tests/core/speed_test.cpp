@@ -1,6 +1,8 @@
 // The speed estimate, the frame-skip and slow-down choices, and the 311/262 cost conversion.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "core/settings.h"
 #include "core/speed.h"
 
@@ -133,6 +135,63 @@ TEST_F(SpeedModelTest, ConversionOfAVerySlowFrameDoesNotDivideByZero) {
     base_cost = 50000; // 40000 / 50000 = 0 frames
     base_cost_for_lines(311, 262);
     EXPECT_EQ(base_cost, 40000u);
+}
+
+} // namespace
+
+// The frame-cost measurement runs the real interpreter and scheduler for ten frames, then puts
+// the machine back as it found it.
+#include "core/machine.h"
+#include "video/display.h"
+#include "video/scheduler.h"
+#include "video/vdp.h"
+#include "z80/z80.h"
+
+namespace {
+
+TEST(FrameCostMeasurement, RunsTenFramesAndRestoresTheMachine) {
+    settings_defaults("corvale");
+    allocate_machine_memory();
+    machine_reset();
+    display_init();
+    std::vector<uint8_t> page(ROM_PAGE_SIZE, 0x00);
+    rom_pages[0] = page.data();
+    rom_page_count = 1;
+    set_initial_map();
+    uint8_t *slices_before[SLICE_COUNT];
+    for (int s = 0; s < SLICE_COUNT; ++s)
+        slices_before[s] = read_slice[s];
+    emu_settings.frameskip = 4;
+    emu_settings.ggscreen = 1;
+    gg_mode = 0;
+    vdp_reg[4] = 0xF1;
+    run_state = RUN_HELP;
+
+    uint32_t cost = measure_frame_cost(3, 1, 0, 1);
+
+    EXPECT_GE(cost, 1u);
+    EXPECT_EQ(measured_frames, 10);
+    EXPECT_EQ(measuring, 0);
+    EXPECT_EQ(z80_state.halted, 0);
+    EXPECT_EQ(hscroll, 0);
+    EXPECT_EQ(emu_settings.frameskip, 4);
+    EXPECT_EQ(emu_settings.ggscreen, 1);
+    EXPECT_EQ(gg_mode, 0);
+    EXPECT_EQ(vdp_reg[4], 0xF1);
+    EXPECT_EQ(run_state, RUN_HELP);
+    for (int s = 0; s < SLICE_COUNT; ++s) {
+        EXPECT_EQ(read_slice[s], slices_before[s]) << s;
+        EXPECT_EQ(read_bank[s] + s * SLICE_SIZE, read_slice[s]) << s;
+    }
+    // Register 1 and the display flag keep the measurement's values.
+    EXPECT_EQ(vdp_reg[1], 0x60);
+    EXPECT_EQ(display_on, 1);
+
+    run_state = RUN_EMULATE;
+    display_shutdown();
+    rom_pages[0] = nullptr;
+    rom_page_count = 0;
+    free_machine_memory();
 }
 
 } // namespace
