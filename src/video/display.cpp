@@ -74,7 +74,7 @@ void load_tms_palette() {
 
 void load_fixed_palette() {
     // The TMS9918 mode: register 4 = 3 with register 0 leaving mode 4 off.
-    if (vdp_reg[4] == VDP_R4_TMS && !(vdp_reg[0] & VDP_R0_MODE4_TABLE)) {
+    if (vdp_tms_mode()) {
         load_tms_palette();
     } else {
         for (int n = 0; n < 64; ++n)

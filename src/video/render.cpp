@@ -410,7 +410,7 @@ void render_line_tms(uint8_t line) {
 
 void redraw_screen() {
     if (emu_settings.screen_kind == SCREEN_KIND_MONO) return;
-    bool tms = vdp_reg[4] == VDP_R4_TMS && !(vdp_reg[0] & VDP_R0_MODE4_TABLE);
+    bool tms = vdp_tms_mode();
     for (int line = 0; line < PICTURE_LINES; ++line) {
         if (tms)
             render_line_tms(static_cast<uint8_t>(line));
