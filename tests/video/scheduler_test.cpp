@@ -388,4 +388,58 @@ TEST_F(SchedulerTest, TraceLogRecordsLineInterruptsAcceptedInterruptsAndFrames) 
     std::filesystem::remove_all(tmpl);
 }
 
+// The Z80 as the scheduler hands it requests: a running program at 0x1234, stack in RAM.
+class SchedulerDeliveryTest : public SchedulerTest {
+  protected:
+    void SetUp() override {
+        SchedulerTest::SetUp();
+        z80_state.pc = 0x1234;
+        z80_state.sp = 0xDFF0;
+        z80_state.im = 1;
+    }
+    static uint16_t stack_word(uint16_t address) {
+        return static_cast<uint16_t>(z80_read_byte(address) | z80_read_byte(address + 1) << 8);
+    }
+};
+
+TEST_F(SchedulerDeliveryTest, FrameInterruptIsTakenAtTheWrap) {
+    control(0x20, 0x81);
+    advance_to(static_cast<uint16_t>(lines() - 1));
+    z80_state.iff1 = z80_state.iff2 = 1;
+    z80_state.halted = 1;
+    cycles_left = -3;
+    line_handler();
+    EXPECT_EQ(vline, 0);
+    EXPECT_EQ(z80_state.pc, 0x0038);
+    EXPECT_EQ(z80_state.iff1, 0);
+    EXPECT_EQ(z80_state.halted & 1, 0);
+    EXPECT_EQ(z80_state.sp, 0xDFEE);
+    EXPECT_EQ(stack_word(0xDFEE), 0x1234);
+    EXPECT_EQ(cycles_left, 228 - 3 - 13); // the acceptance costs 13 T-states in mode 1
+    EXPECT_EQ(irq_lines, 0);
+}
+
+TEST_F(SchedulerDeliveryTest, PauseReachesTheNmiWithInterruptsOffAfterAMaskableOne) {
+    // Interrupts off: the NMI alone, at the end of the line.
+    z80_state.nmi_pending = 1;
+    line_handler();
+    EXPECT_EQ(z80_state.pc, 0x0066);
+    EXPECT_EQ(stack_word(z80_state.sp), 0x1234);
+
+    // A maskable request and the NMI on the same line: the maskable one first.
+    z80_state.pc = 0x1234;
+    z80_state.sp = 0xDFF0;
+    z80_state.iff1 = 1;
+    emu_settings.lineintmode = 2;
+    control(0x20, 0x81);
+    advance_to(M2_FRAME_LINE - 1);
+    z80_state.pc = 0x1234;
+    z80_state.sp = 0xDFF0;
+    z80_state.nmi_pending = 1;
+    line_handler();
+    EXPECT_EQ(z80_state.pc, 0x0066);
+    EXPECT_EQ(stack_word(0xDFEC), 0x0038);
+    EXPECT_EQ(stack_word(0xDFEE), 0x1234);
+}
+
 } // namespace

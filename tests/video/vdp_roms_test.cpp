@@ -1,6 +1,6 @@
-// Test images that nobody here wrote, run whole (each a fraction of a second): they read the VDP's addresses, status and
-// counters and take its interrupts, then print what they found. The texts are read back from
-// the name table in VRAM.
+// Test images that nobody here wrote, run whole (each a fraction of a second): they read the
+// VDP's addresses, status and counters and take its interrupts, then print what they found.
+// The texts are read back from the name table in VRAM.
 #include <gtest/gtest.h>
 
 #include <string>
