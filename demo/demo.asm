@@ -981,7 +981,7 @@ vdp_init:
         db 0xFF, 0x83
         db 0xFF, 0x84
         db 0xFF, 0x85           ; sprite table 0x3F00
-        db 0xFB, 0x86           ; sprite patterns from 0x2000
+        db 0xFF, 0x86           ; sprite patterns from 0x2000 (bit 2)
         db 0x00, 0x87           ; border: colour 16
         db 0x00, 0x88           ; horizontal scroll 0
         db 0x00, 0x89           ; vertical scroll 0
