@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -10,8 +11,10 @@
 #include <vector>
 
 #include "core/speed.h"
+#include "host/pc.h"
 #include "screens/par.h"
 #include "sound/speaker.h"
+#include "video/display.h"
 #include "video/lightgun.h"
 #include "video/vdp_fixture.h"
 
@@ -440,6 +443,62 @@ TEST_F(SchedulerDeliveryTest, PauseReachesTheNmiWithInterruptsOffAfterAMaskableO
     EXPECT_EQ(z80_state.pc, 0x0066);
     EXPECT_EQ(stack_word(0xDFEC), 0x0038);
     EXPECT_EQ(stack_word(0xDFEE), 0x1234);
+}
+
+// Which scan line draws which picture line, on which frames, with which renderer: watched
+// through the host screen, filled with 0xEE beforehand.
+class SchedulerDrawingTest : public SchedulerTest {
+  protected:
+    void SetUp() override {
+        SchedulerTest::SetUp();
+        render_mode = RENDER_SMS;
+        std::memset(display_memory(), 0xEE, PC_SCREEN_WIDTH * PC_SCREEN_HEIGHT);
+    }
+    static uint8_t shown(int picture_line) { return scr_line[picture_line][100]; }
+};
+
+TEST_F(SchedulerDrawingTest, PictureLinesOnDrawnFramesOnly) {
+    // Display off: a drawn line is host colour 0x10.
+    emu_settings.frameskip = 2;
+    frameskip_count = 1; // this frame is skipped
+    advance_to(static_cast<uint16_t>(lines() - 1));
+    for (int line : {0, 100, 191})
+        EXPECT_EQ(shown(line), 0xEE) << line;
+    advance_to(first_line - 1);
+    EXPECT_EQ(frameskip_count, 0);
+    EXPECT_EQ(shown(0), 0xEE);
+    advance_to(first_line); // the call that reaches line 64 draws picture line 0
+    EXPECT_EQ(shown(0), DAC_BLANKED);
+    EXPECT_EQ(shown(1), 0xEE);
+    advance_to(end_line - 1);
+    EXPECT_EQ(shown(191), DAC_BLANKED);
+}
+
+TEST_F(SchedulerDrawingTest, MethodTwoDrawsFromLineTwentyEight) {
+    emu_settings.lineintmode = 2;
+    advance_to(27);
+    EXPECT_EQ(shown(0), 0xEE);
+    advance_to(28);
+    EXPECT_EQ(shown(0), DAC_BLANKED);
+    advance_to(M2_FRAME_LINE - 1);
+    EXPECT_EQ(shown(191), DAC_BLANKED);
+}
+
+TEST_F(SchedulerDrawingTest, RendererByModeAndRenderMode) {
+    control(0x40, 0x81); // display on
+    // Tile 0 is colour 0 in mode 4; in the TMS9918 mode its colour bytes say 14 on 0.
+    std::memset(VRAM + 0x2000, 0x0E, 0x1000);
+    advance_to(first_line);
+    EXPECT_EQ(shown(0), 0);
+    control(0x00, 0x80); // mode 4 off ...
+    control(0x03, 0x84); // ... and register 4 at 3
+    advance_to(first_line + 1);
+    EXPECT_EQ(shown(1), 14);
+    // No drawing at all in the render mode without a picture, except the TMS9918 lines.
+    control(0x04, 0x80);
+    render_mode = RENDER_NONE;
+    advance_to(first_line + 2);
+    EXPECT_EQ(shown(2), 0xEE);
 }
 
 } // namespace
