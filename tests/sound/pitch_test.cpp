@@ -99,3 +99,19 @@ TEST(SoundPitch, ReadsA16BitStereoWav) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(SoundSpectrum, PeakIsTheLoudestPartial) {
+    std::vector<float> s(8820);
+    for (size_t i = 0; i < s.size(); ++i) {
+        const double t = double(i) / 44100;
+        s[i] =
+            static_cast<float>(0.2 * std::sin(2 * PI * 220 * t) + 0.5 * std::sin(2 * PI * 331 * t) +
+                               0.1 * std::sin(2 * PI * 1000 * t));
+    }
+    EXPECT_NEAR(sound_spectral_peak(s, 0, s.size(), 44100, 60, 2000), 331, 0.5);
+    EXPECT_NEAR(sound_spectral_peak(s, 0, s.size(), 44100, 60, 300), 220, 0.5);
+}
+
+} // namespace

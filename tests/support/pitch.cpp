@@ -103,3 +103,37 @@ double sound_pitch(const std::vector<float> &s, size_t begin, size_t count, int 
     }
     return 0;
 }
+
+// Energy at frequency f of the windowed samples, by the Goertzel recurrence.
+static double goertzel_energy(const std::vector<float> &windowed, int rate, double f) {
+    const double coeff = 2 * std::cos(2 * 3.14159265358979323846 * f / rate);
+    double s1 = 0, s2 = 0;
+    for (float x : windowed) {
+        const double s0 = x + coeff * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    }
+    return s1 * s1 + s2 * s2 - coeff * s1 * s2;
+}
+
+double sound_spectral_peak(const std::vector<float> &s, size_t begin, size_t count, int rate,
+                           double fmin, double fmax) {
+    if (begin + count > s.size() || count < 16) return 0;
+    std::vector<float> windowed(count);
+    for (size_t i = 0; i < count; ++i)
+        windowed[i] = static_cast<float>(
+            s[begin + i] * (0.5 - 0.5 * std::cos(2 * 3.14159265358979323846 * i / (count - 1))));
+    double best_f = 0, best = -1;
+    for (double f = fmin; f <= fmax; f += 1.0) {
+        const double e = goertzel_energy(windowed, rate, f);
+        if (e > best) best = e, best_f = f;
+    }
+    // Narrow down around the best step.
+    for (double step = 0.25; step >= 0.05; step /= 2) {
+        for (double f : {best_f - step, best_f + step}) {
+            const double e = goertzel_energy(windowed, rate, f);
+            if (e > best) best = e, best_f = f;
+        }
+    }
+    return best_f;
+}

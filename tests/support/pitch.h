@@ -22,3 +22,8 @@ double sound_rms(const std::vector<float> &s, size_t begin, size_t count);
 // autocorrelation; 0 when no period stands out (silence, noise).
 double sound_pitch(const std::vector<float> &s, size_t begin, size_t count, int rate, double fmin,
                    double fmax);
+
+// The frequency between fmin and fmax (1 Hz steps, refined) where samples [begin, begin + count)
+// under a Hann window have the most energy.
+double sound_spectral_peak(const std::vector<float> &s, size_t begin, size_t count, int rate,
+                           double fmin, double fmax);
