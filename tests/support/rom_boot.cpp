@@ -10,6 +10,7 @@
 #include "host/front_end.h"
 #include "input/keyboard.h"
 #include "video/display.h"
+#include "video/render.h"
 #include "video/scheduler.h"
 #include "video/vdp.h"
 #include "z80/z80.h"
@@ -67,6 +68,7 @@ bool rom_boot_run(const char *path, const rom_boot_options &options) {
         span <<= 1;
     bank_mask = static_cast<uint8_t>(span - 1);
     set_initial_map();
+    evram_source = VRAM; // the tiles come from this machine's VRAM
     display_init();
     clear_screen();
     kbd_hook();
@@ -94,6 +96,7 @@ void rom_boot_end() {
         page = nullptr;
     rom_page_count = 0;
     free_machine_memory();
+    evram_source = nullptr;
     gg_cart = gg_mode = 0;
     run_state = RUN_EMULATE;
 }

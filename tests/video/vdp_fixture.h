@@ -8,6 +8,7 @@
 #include "core/settings.h"
 #include "video/display.h"
 #include "video/ports.h"
+#include "video/render.h"
 #include "video/scheduler.h"
 #include "video/vdp.h"
 #include "z80/z80.h"
@@ -18,6 +19,7 @@ class VideoMachineTest : public ::testing::Test {
     void TearDown() override {
         display_shutdown();
         free_machine_memory();
+        evram_source = nullptr;
         gg_cart = 0;
         run_state = RUN_EMULATE;
     }
@@ -30,6 +32,7 @@ class VideoMachineTest : public ::testing::Test {
         gg_mode = gg_cart;
         machine_reset();
         set_initial_map();
+        evram_source = VRAM;
         display_init(); // the scheduler draws picture lines on the host screen
         run_state = RUN_EMULATE;
     }
