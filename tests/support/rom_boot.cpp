@@ -9,6 +9,7 @@
 #include "core/settings.h"
 #include "host/front_end.h"
 #include "input/keyboard.h"
+#include "sound/psg.h"
 #include "video/display.h"
 #include "video/render.h"
 #include "video/scheduler.h"
@@ -55,6 +56,10 @@ bool rom_boot_run(const char *path, const rom_boot_options &options) {
     pc_init(host);
     std::string error;
     if (!options.keys.empty() && !pc_load_key_script(options.keys, &error)) return false;
+    if (options.sound) {
+        pc_audio_capture_start(44100);
+        opl_found = opl_detect();
+    }
 
     const size_t length = std::strlen(path);
     gg_cart = length > 3 && std::strcmp(path + length - 3, ".gg") == 0;

@@ -11,6 +11,7 @@ struct rom_boot_options {
     std::string keys; // headless key script: "N:key" presses at frame N, releases at N + 1
     uint8_t lineintmode = 0;
     uint16_t lines_per_frame = 311;
+    bool sound = false; // detect the OPL chip as start-up does and capture its sound at 44100 Hz
 };
 
 // False when the image cannot be read. Every call starts from a fresh machine and PC.
