@@ -76,7 +76,7 @@ double sound_pitch(const std::vector<float> &s, size_t begin, size_t count, int 
     for (size_t i = begin; i < begin + count; ++i)
         mean += s[i];
     mean /= count;
-    const size_t n = count - max_lag; // the same number of products at every lag
+    const size_t n = count - max_lag - 1; // the same number of products at every lag
     std::vector<double> r(max_lag + 2, 0.0);
     for (size_t lag = min_lag - 1; lag <= max_lag + 1 && lag < r.size(); ++lag) {
         double xy = 0, xx = 0, yy = 0;
