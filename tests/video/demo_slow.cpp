@@ -289,4 +289,29 @@ TEST(DemoCartridge, TunePlaysItsEightNotesThenASilence) {
     }
 }
 
+TEST(DemoCartridge, PauseButtonFreezesTheDemoUntilPressedAgain) {
+    // The pause key (space) raises the NMI at frame 100 and again at frame 150: the 50 frames
+    // between are not counted, nothing moves, and the tune is silent.
+    demo_state s;
+    run_demo(300, "100:space 150:space", true, &s);
+    EXPECT_EQ(frame_count(s), 282 - 50);
+    EXPECT_EQ(s.ram[3], 0); // running again
+    const auto balls = balls_after(282 - 50);
+    EXPECT_EQ(s.ram[0x50], balls[0].x);
+    EXPECT_EQ(s.ram[0x51], balls[0].y);
+
+    // The capture covers the 300 frames; the note playing at frame 100 stops until frame 150
+    // and then goes on.
+    const auto mono = mix_to_mono(s.sound, 2);
+    const double per_frame = mono.size() / 300.0;
+    auto loudness = [&](int first, int last) {
+        return sound_rms(mono, static_cast<size_t>(first * per_frame),
+                         static_cast<size_t>((last - first) * per_frame));
+    };
+    const double before = loudness(70, 95), during = loudness(105, 145), after = loudness(155, 180);
+    EXPECT_GT(before, 0.01);
+    EXPECT_LT(during, before / 20);
+    EXPECT_GT(after, before / 2);
+}
+
 } // namespace
