@@ -1,14 +1,17 @@
 // Speed of the Z80 interpreter: the whole ZEXDOC exerciser run through the CP/M stand-in,
 // printing the T-states executed and the T-states per host second.
-//   build/bench_z80_zexdoc [path to zexdoc.com]   (run from the top of the repository)
+//   build/bench_z80_zexdoc [path to zexdoc.com [T-states]]   (from the top of the repository)
+// A T-state count stops the run early, for profiling.
 #include <chrono>
 #include <ctime>
 #include <cstdio>
+#include <cstdlib>
 
 #include "../tests/support/cpm_stand_in.h"
 
 int main(int argc, char **argv) {
     const char *path = argc > 1 ? argv[1] : "../shared/roms/cpm/zexdoc.com";
+    if (argc > 2) cpm::tstate_limit = std::strtoull(argv[2], nullptr, 10);
     allocate_machine_memory();
     auto start = std::chrono::steady_clock::now();
     std::clock_t cpu_start = std::clock();

@@ -50,6 +50,8 @@ constexpr flag_tables build_flag_tables() {
 
 constexpr flag_tables flag_table = build_flag_tables();
 
+uint16_t ea; // (IX+d) or (IY+d) of the DD CB / FD CB instruction being executed
+
 // Offsets of the seven tables in the dispatch array.
 constexpr unsigned T_CB = 0, T_ixCB = 256, T_iyCB = 512, T_ED = 768, T_MAIN = 1024, T_DD = 1280,
                    T_FD = 1536;
@@ -98,13 +100,13 @@ constexpr unsigned T_CB = 0, T_ixCB = 256, T_iyCB = 512, T_ED = 768, T_MAIN = 10
     do {                                                                                           \
         ++r;                                                                                       \
         op = rd(pc);                                                                               \
-        ++pc;                                                                                      \
+        pc = (pc + 1) & 0xFFFF;                                                                    \
         goto *dispatch[T_MAIN + op];                                                               \
     } while (0)
 #define NEXT(t)                                                                                    \
     do {                                                                                           \
         cyc -= (t);                                                                                \
-        if (cyc < 0) goto line_end;                                                                \
+        if (__builtin_expect(cyc < 0, 0)) goto line_end;                                           \
         DISPATCH();                                                                                \
     } while (0)
 
@@ -305,17 +307,18 @@ constexpr unsigned T_CB = 0, T_ixCB = 256, T_iyCB = 512, T_ED = 768, T_MAIN = 10
     }                                                                                              \
     NEXT(19);                                                                                      \
     XREG(X, b)                                                                                     \
-    XREG(X, c) XREG(X, d) XREG(X, e) XREG(X, h) XREG(X, l) XREG(X, a) XREG_HALVES(X, b)            \
-        XREG_HALVES(X, c) XREG_HALVES(X, d) XREG_HALVES(X, e) XREG_HALVES(X, a) X##_ld_h_h         \
-        : NEXT(8);                                                                                 \
+    XREG(X, c)                                                                                     \
+    XREG(X, d) XREG(X, e) XREG(X, h) XREG(X, l) XREG(X, a) XREG_HALVES(X, b) XREG_HALVES(X, c)     \
+        XREG_HALVES(X, d) XREG_HALVES(X, e) XREG_HALVES(X, a) X##_ld_h_h : NEXT(8);                \
     X##_ld_l_l : NEXT(8);                                                                          \
     X##_ld_h_l : SET_##X##h(GET_##X##l);                                                           \
     NEXT(8);                                                                                       \
     X##_ld_l_h : SET_##X##l(GET_##X##h);                                                           \
     NEXT(8);                                                                                       \
     XALU(X, add8)                                                                                  \
-    XALU(X, adc8) XALU(X, sub8) XALU(X, sbc8) XALU(X, and8) XALU(X, xor8) XALU(X, or8)             \
-        XALU(X, cp8) X##_pop : X = pop();                                                          \
+    XALU(X, adc8)                                                                                  \
+    XALU(X, sub8) XALU(X, sbc8) XALU(X, and8) XALU(X, xor8) XALU(X, or8) XALU(X, cp8) X##_pop      \
+        : X = pop();                                                                               \
     NEXT(14);                                                                                      \
     X##_push : push(X);                                                                            \
     NEXT(15);                                                                                      \
@@ -347,20 +350,21 @@ void run_z80() {
     // most) live here; z80_state is brought up to date on the line path, around the trap
     // hooks and on leaving.
     uint8_t a, f, r;
-    uint16_t bc, de, hl, ix, iy, sp, pc;
-    int cyc;         // cycles_left while running
-    unsigned op;     // the opcode being dispatched
-    uint16_t ea = 0; // (IX+d) or (IY+d) of a DD CB / FD CB instruction
+    uint16_t bc, de, hl, sp;
+    unsigned pc; // kept below 0x10000, so that it indexes without widening
+    int cyc;     // cycles_left while running
+    unsigned op; // the opcode being dispatched
+    // IX and IY are used too seldom to hold host registers: the handlers work on the record.
+    uint16_t &ix = z80_state.ix;
+    uint16_t &iy = z80_state.iy;
 
     auto save_state = [&]() {
         z80_state.af = static_cast<uint16_t>(a << 8 | f);
         z80_state.bc = bc;
         z80_state.de = de;
         z80_state.hl = hl;
-        z80_state.ix = ix;
-        z80_state.iy = iy;
         z80_state.sp = sp;
-        z80_state.pc = pc;
+        z80_state.pc = static_cast<uint16_t>(pc);
         z80_state.r = r;
         cycles_left = static_cast<int16_t>(cyc);
     };
@@ -370,8 +374,6 @@ void run_z80() {
         bc = z80_state.bc;
         de = z80_state.de;
         hl = z80_state.hl;
-        ix = z80_state.ix;
-        iy = z80_state.iy;
         sp = z80_state.sp;
         pc = z80_state.pc;
         r = z80_state.r;
@@ -383,23 +385,37 @@ void run_z80() {
     auto rd = [&](unsigned addr) Z80_INLINE -> unsigned { return read_bank[addr >> 13][addr]; };
     auto wr = [&](unsigned addr, unsigned v) Z80_INLINE {
         write_bank[addr >> 13][addr] = static_cast<uint8_t>(v);
-        if (addr > 0xFFFB) mapper_write(static_cast<uint16_t>(addr), static_cast<uint8_t>(v));
+        if (__builtin_expect(addr > 0xFFFB, 0))
+            mapper_write(static_cast<uint16_t>(addr), static_cast<uint8_t>(v));
     };
+    // 16-bit accesses take both bytes through one slice pointer unless they straddle two
+    // slices or reach the paging registers.
     auto rd16 = [&](unsigned addr) Z80_INLINE -> uint16_t {
+        if (__builtin_expect((addr & 0x1FFF) != 0x1FFF, 1)) {
+            const uint8_t *p = read_bank[addr >> 13] + addr;
+            return static_cast<uint16_t>(p[0] | p[1] << 8);
+        }
         return static_cast<uint16_t>(rd(addr) | rd((addr + 1) & 0xFFFF) << 8);
     };
     auto wr16 = [&](unsigned addr, unsigned v) Z80_INLINE {
+        if (__builtin_expect(addr < 0xFFFB && (addr & 0x1FFF) != 0x1FFF, 1)) {
+            uint8_t *p = write_bank[addr >> 13] + addr;
+            p[0] = static_cast<uint8_t>(v);
+            p[1] = static_cast<uint8_t>(v >> 8);
+            return;
+        }
         wr(addr, v & 0xFF);
         wr((addr + 1) & 0xFFFF, v >> 8);
     };
     auto imm8 = [&]() Z80_INLINE -> unsigned {
         unsigned v = rd(pc);
-        ++pc;
+        pc = (pc + 1) & 0xFFFF;
         return v;
     };
     auto imm16 = [&]() Z80_INLINE -> uint16_t {
-        unsigned lo = imm8();
-        return static_cast<uint16_t>(lo | imm8() << 8);
+        uint16_t v = rd16(pc);
+        pc = (pc + 2) & 0xFFFF;
+        return v;
     };
     auto push = [&](unsigned v) Z80_INLINE {
         sp = static_cast<uint16_t>(sp - 2);
@@ -769,7 +785,7 @@ ei:
     // EI and a HALT right after it run together, so that an interrupt waiting at the end of
     // the line always returns to the instruction after the HALT.
     if (rd(pc) == 0x76) {
-        ++pc;
+        pc = (pc + 1) & 0xFFFF;
         z80_state.halted |= 1;
         cyc -= 8;
         if (cyc < 0) goto line_end;
@@ -904,7 +920,7 @@ trap_ff:
         --bc;                                                                                      \
         f = static_cast<uint8_t>((f & (FS | FZ | F5 | F3 | FC)) | (bc ? FV : 0));                  \
         if (REPEAT && bc) {                                                                        \
-            pc = static_cast<uint16_t>(pc - 2);                                                    \
+            pc = (pc - 2) & 0xFFFF;                                                                \
             NEXT(21);                                                                              \
         }                                                                                          \
     }                                                                                              \
@@ -918,7 +934,7 @@ trap_ff:
         f = static_cast<uint8_t>((f & FC) | flag_table.sz[res & 0xFF] | ((a ^ v ^ res) & FH) |     \
                                  FN | (bc ? FV : 0));                                              \
         if (REPEAT && bc && (res & 0xFF)) {                                                        \
-            pc = static_cast<uint16_t>(pc - 2);                                                    \
+            pc = (pc - 2) & 0xFFFF;                                                                \
             NEXT(21);                                                                              \
         }                                                                                          \
     }                                                                                              \
@@ -932,7 +948,7 @@ trap_ff:
         if (REPEAT) {                                                                              \
             f = static_cast<uint8_t>((f & ~(FZ | FN)) | FN | (nb ? 0 : FZ));                       \
             if (nb) {                                                                              \
-                pc = static_cast<uint16_t>(pc - 2);                                                \
+                pc = (pc - 2) & 0xFFFF;                                                            \
                 NEXT(21);                                                                          \
             }                                                                                      \
         } else {                                                                                   \
@@ -949,7 +965,7 @@ trap_ff:
         if (REPEAT) {                                                                              \
             f = static_cast<uint8_t>((f & ~(FZ | FN)) | FN | (nb ? 0 : FZ));                       \
             if (nb) {                                                                              \
-                pc = static_cast<uint16_t>(pc - 2);                                                \
+                pc = (pc - 2) & 0xFFFF;                                                            \
                 NEXT(21);                                                                          \
             }                                                                                      \
         } else {                                                                                   \

@@ -25,6 +25,7 @@ inline std::string output;
 inline bool finished;
 inline bool echo;              // copy the console output to stdout as it comes
 inline uint64_t added_tstates; // T-states given by the line hook
+inline uint64_t tstate_limit;  // when not 0, the run stops after about this many T-states
 
 // Points every slice at one 64 KB buffer: the biased form of slice s is the buffer itself.
 inline void map_flat(uint8_t *mem) {
@@ -68,6 +69,10 @@ inline void warm_boot() {
 inline void next_line() {
     cycles_left = static_cast<int16_t>(cycles_left + cycles_per_line);
     added_tstates += cycles_per_line;
+    if (tstate_limit && added_tstates >= tstate_limit) {
+        finished = true;
+        run_state = RUN_NOTHING;
+    }
 }
 
 struct run_result {
