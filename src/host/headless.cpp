@@ -10,7 +10,7 @@
 #include "host/pc.h"
 #include "host/pc_internal.h"
 
-// A program that polls for keys this many times without running a scan line in between is
+// A program that finds no key this many times without running a scan line in between is
 // waiting in a screen: that counts as one frame of time passing.
 constexpr int IDLE_POLLS_PER_FRAME = 64;
 constexpr int HEADLESS_SAMPLE_RATE = 44100;

@@ -150,11 +150,19 @@ void bios_keyboard_handler() {
     outb(PC_PORT_PIC_COMMAND, 0x20);
 }
 
+// An empty answer is where a screen's key loop spends its time: the window front end waits a
+// little for input there instead of spinning a core; headless, time runs on towards the next
+// scripted key.
 bool bios_key_available() {
     pc_deliver_interrupts();
     if (!bios_buffer_empty()) return true;
-    if (pc_core.headless) headless_idle_poll();
-    return false;
+    if (pc_core.headless) {
+        headless_idle_poll();
+    } else {
+        pc_wait_for_event(1000000);
+    }
+    pc_deliver_interrupts();
+    return !bios_buffer_empty();
 }
 
 uint16_t bios_read_key() {

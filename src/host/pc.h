@@ -30,8 +30,16 @@ void bios_set_video_mode(uint8_t mode);    // 0x13, 0x0D or 0x03 (text: the pict
 void bios_set_overscan(uint8_t dac_index); // border colour around the picture
 uint8_t *display_memory();                 // 64,000 bytes of mode 0x13, one byte per pixel
 
+// Both are safe points. The BIOS's own keyboard handler (vector 9 until the program installs
+// its own) fills a buffer of 15 keys; it takes the next byte from the keyboard only once the
+// buffer is empty, so port 0x60 still holds the make code of the key just read.
+// An empty answer of bios_key_available waits up to a millisecond for input in the window (a
+// key loop does not spin a core); headless, such answers without scan lines in between let
+// time run on towards the next scripted key.
 bool bios_key_available();
-// Waits for a key: scan code in the high byte, ASCII in the low (0 for extended keys).
+// Waits for a key: scan code in the high byte, ASCII in the low (0 for extended keys: cursor,
+// function and grey keys). Returns Escape (0x011B) once the program is asked to end, and
+// headless when no scripted key can come any more (it then asks the program to end).
 uint16_t bios_read_key();
 
 // --- Interrupt vectors --------------------------------------------------------------------
@@ -39,8 +47,15 @@ using interrupt_handler = void (*)();
 constexpr int PC_VECTOR_TIMER = 8;
 constexpr int PC_VECTOR_KEYBOARD = 9;
 
+// Vectors 8 and 9 start with the BIOS's handlers (non-null), which a program puts back by
+// setting what get_vector gave it. Handlers run with interrupts disabled and must send
+// end-of-interrupt (0x20 to port 0x20): until they do, the controller holds further
+// interrupts. Vector 8 is driven while PIT channel 0 runs at a rate other than the BIOS's
+// 18.2 Hz (divisor 0), at 1,193,182 / divisor Hz of host time; ticks that fell due between
+// safe points are all delivered at the next one.
 interrupt_handler get_vector(int vector);
 void set_vector(int vector, interrupt_handler handler);
+// cli is a safe point before it disables interrupts; sti one after it enables them.
 void cli();
 void sti();
 
@@ -58,7 +73,8 @@ void dos_install_critical_error_handler();
 // --- The program's side of the clock and the picture ---------------------------------------------
 // A safe point: pending hardware interrupts are delivered here. Called after every emulated
 // scan line (with the line's emulated time), in every wait of the program, and by the loops
-// that wait for keys.
+// that wait for keys. host_scanline costs one flag test when nothing is pending; host_idle
+// returns at once (it never sleeps) and lets no headless time pass.
 void host_scanline();
 void host_idle();
 // The end of an emulated frame (scripted keys and frame counts of the headless front end).
@@ -67,6 +83,7 @@ void host_frame_end();
 void host_publish_screen();
 // Closing the window, SIGINT or SIGTERM (or the headless frame count) asks the program to end.
 bool host_quit_requested();
-// Host time for waits that must not spin a core.
+// Host time for waits that must not spin a core. Headless (without --realtime) the sleep
+// returns at once.
 uint64_t host_time_ns();
 void host_sleep_until_ns(uint64_t deadline);

@@ -81,15 +81,9 @@ void host_scanline() {
     if (pc_irq_pending.load(std::memory_order_relaxed)) pc_deliver_interrupts();
 }
 
+// Cheap: the speed model offers it every few hundred bodies of its busy-wait.
 void host_idle() {
     pc_deliver_interrupts();
-    if (pc_core.headless) {
-        headless_idle_poll();
-        pc_deliver_interrupts();
-    } else {
-        pc_wait_for_event(1000000);
-        pc_deliver_interrupts();
-    }
 }
 
 void host_frame_end() {

@@ -160,13 +160,17 @@ TEST_F(HostKeyboardTest, HeadlessKeyWaitLetsScriptedTimePassAndEndsWhenNothingCa
     EXPECT_TRUE(host_quit_requested());
 }
 
-TEST_F(HostKeyboardTest, IdlePollsInAScreenCountAsFramesAndReachTheLimit) {
+TEST_F(HostKeyboardTest, KeyPollsInAScreenCountAsFramesAndReachTheLimit) {
     host_options opts;
     opts.headless = true;
     opts.frames = 5;
     pc_init(opts);
     std::string error;
     ASSERT_TRUE(pc_load_key_script("3:escape", &error)) << error;
+    // Idle calls alone (a busy-wait offering safe points) let no time pass.
+    for (int i = 0; i < 10000; ++i)
+        host_idle();
+    EXPECT_EQ(pc_frame_count(), 0u);
     int polls = 0;
     while (!bios_key_available() && polls < 100000) {
         host_idle();
@@ -174,8 +178,14 @@ TEST_F(HostKeyboardTest, IdlePollsInAScreenCountAsFramesAndReachTheLimit) {
     }
     EXPECT_EQ(bios_read_key(), 0x011B);
     EXPECT_EQ(pc_frame_count(), 3u);
+    // Polls between scan lines are the emulation running, not a screen waiting.
+    for (int i = 0; i < 1000; ++i) {
+        host_scanline();
+        bios_key_available();
+    }
+    EXPECT_EQ(pc_frame_count(), 3u);
     while (!host_quit_requested() && polls < 100000) {
-        host_idle();
+        bios_key_available();
         ++polls;
     }
     EXPECT_TRUE(host_quit_requested());
