@@ -77,16 +77,20 @@ TEST(HostTimer, TicksDuringABusyLoopAreDeliveredAtTheNextSafePoint) {
     opts.headless = true;
     pc_init(opts);
     ticks = 0;
+    uint64_t before = host_time_ns();
     start_timer();
-    uint64_t start = host_time_ns();
-    while (host_time_ns() - start < 100000000ull) {
+    uint64_t started = host_time_ns();
+    uint32_t at_start = ticks;
+    while (host_time_ns() - started < 100000000ull) {
     }
-    uint64_t busy = host_time_ns() - start;
-    EXPECT_EQ(ticks, 0u); // no safe point yet
-    stop_timer();         // its cli is one
-    uint64_t elapsed = host_time_ns() - start;
-    EXPECT_GE(ticks, busy / 1e9 * TICK_HZ - 1);
-    EXPECT_LE(ticks, elapsed / 1e9 * TICK_HZ + 1);
+    uint64_t busy_end = host_time_ns();
+    EXPECT_EQ(ticks, at_start); // no safe point in the loop
+    stop_timer();               // its cli is one
+    uint64_t stopped = host_time_ns();
+    // Every tick due from the divisor write (between before and started) to the cli (between
+    // busy_end and stopped) arrives.
+    EXPECT_GE(ticks, (busy_end - started) / 1e9 * TICK_HZ - 1);
+    EXPECT_LE(ticks, (stopped - before) / 1e9 * TICK_HZ + 1);
     pc_shutdown();
 }
 
