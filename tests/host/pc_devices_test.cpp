@@ -49,21 +49,31 @@ constexpr double TICK_HZ = 1193182.0 / 0x0BA6; // 400.1 Hz
 
 TEST(HostTimer, TicksArriveAt400HzOfHostTimeAtSafePoints) {
     host_options opts;
-    pc_init(opts); // the window's timing: host_idle waits
+    pc_init(opts); // the window's timing
     ticks = 0;
-    uint64_t start = host_time_ns();
+    // The bounds hold however the test thread is scheduled: every tick due before a safe point
+    // arrives there, and none can be due before the divisor is written.
+    uint64_t before = host_time_ns();
     start_timer();
-    while (host_time_ns() - start < 500000000ull)
+    uint64_t started = host_time_ns();
+    bool checked_midway = false;
+    uint64_t now;
+    while ((now = host_time_ns()) - started < 500000000ull) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        uint64_t at = host_time_ns();
         host_idle();
+        if (!checked_midway && at - started > 250000000ull) {
+            checked_midway = true; // ticks come while the program runs, not only at the end
+            EXPECT_GE(ticks, (at - started) / 1e9 * TICK_HZ - 1);
+            EXPECT_LE(ticks, (host_time_ns() - before) / 1e9 * TICK_HZ + 1);
+        }
+    }
     stop_timer();
-    uint64_t elapsed = host_time_ns() - start;
+    uint64_t stopped = host_time_ns();
     uint32_t counted = ticks;
-    // 400 per second of the time that passed (a loaded machine may deliver the last ones late,
-    // but never more than were due).
-    double expected = elapsed / 1e9 * TICK_HZ;
-    EXPECT_LE(counted, expected + 1);
-    EXPECT_GE(counted, 0.9 * expected);
-    EXPECT_GE(counted, 0.9 * 200);
+    EXPECT_GE(counted, (now - started) / 1e9 * TICK_HZ - 1);
+    EXPECT_LE(counted, (stopped - before) / 1e9 * TICK_HZ + 1);
+    EXPECT_GE(counted, 199u); // half a second at 400 Hz
     // After the divisor goes back to the BIOS rate the program's handler hears nothing more.
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     host_idle();
