@@ -2,12 +2,16 @@
 // into the keyboard handler, and the game's pictures show that it reacted.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <set>
 #include <string>
 
 #include "core/machine.h"
+#include "core/settings.h"
 #include "host/front_end.h"
 #include "support/rom_boot.h"
+#include "z80/z80.h"
 
 namespace {
 
@@ -126,6 +130,32 @@ TEST_F(ScriptedKeysTest, DemoShipButtonAndPause) {
     EXPECT_EQ(z80_read_byte(0xC003), 0);
     EXPECT_LT(frame_count() + 40, frames_run);
     EXPECT_GT(frame_count() + 60, frames_run);
+}
+
+// A program that only waits, interrupts off, in HALT: F10 still stops the interpreter (at the
+// end of its scan line) with the quit prompt's request, long before the frame limit would.
+TEST_F(ScriptedKeysTest, F10StopsAHaltedProcessor) {
+    char dir[] = "/tmp/corvale-keys-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string image = std::string(dir) + "/halt.sms";
+    std::FILE *f = std::fopen(image.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    static uint8_t rom[ROM_PAGE_SIZE];
+    rom[0] = 0xF3; // DI
+    rom[1] = 0x76; // HALT
+    std::fwrite(rom, 1, sizeof rom, f);
+    std::fclose(f);
+
+    rom_boot_options options;
+    options.frames = 100;
+    options.keys = "5:f10";
+    const bool ran = rom_boot_run(image.c_str(), options);
+    std::remove(image.c_str());
+    std::remove(dir);
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(run_state, RUN_QUIT_PROMPT);
+    EXPECT_EQ(z80_state.halted & 1, 1);
+    EXPECT_LT(pc_frame_count(), 10u);
 }
 
 } // namespace
