@@ -171,6 +171,11 @@ void set_initial_map() {
     RAM_C000[0x1FFF] = 0;
 }
 
+void map_dummy_memory() {
+    for (int s = 0; s < SLICE_COUNT; ++s)
+        set_slice(s, DUMMY_MEM, DUMMY_MEM);
+}
+
 void machine_reset() {
     mapper_control = 0;
     frame2_bank = 0;

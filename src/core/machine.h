@@ -62,6 +62,8 @@ void set_initial_map();
 void machine_reset();
 // Points the read side of one slice at 8 KB of host memory (null: unmapped).
 void set_read_slice(int slice, uint8_t *start);
+// Points every slice at DUMMY_MEM for reading and writing: the map with no cartridge.
+void map_dummy_memory();
 
 // The byte at Z80 address A for code outside the interpreter (cheat pokes, interrupt pushes).
 inline uint8_t *z80_write_pointer(uint16_t address) {

@@ -8,13 +8,13 @@ volatile uint8_t run_state;
 uint8_t return_to_help;
 uint8_t render_mode;
 
-static void copy_path(char* dst, const char* src) {
+static void copy_path(char *dst, const char *src) {
     std::strncpy(dst, src ? src : "", PATH_BUFFER_SIZE - 1);
     dst[PATH_BUFFER_SIZE - 1] = 0;
 }
 
-void settings_defaults(const char* program_path) {
-    emu_settings_record& s = emu_settings;
+void settings_defaults(const char *program_path) {
+    emu_settings_record &s = emu_settings;
     s = emu_settings_record{};
     copy_path(s.romdir, program_path);
     copy_path(s.snapdir, program_path);
@@ -50,18 +50,18 @@ void settings_defaults(const char* program_path) {
     s.bytes_pp = 1;
     s.mono = 0;
     s.flip = 1;
-    s.key_pause = 57;      // space
-    s.key_reset = 1;       // escape
-    s.key_player1up = 72;  // cursor keys
+    s.key_pause = 57;     // space
+    s.key_reset = 1;      // escape
+    s.key_player1up = 72; // cursor keys
     s.key_player1down = 80;
     s.key_player1left = 75;
     s.key_player1right = 77;
-    s.key_player1button1 = 56;  // alt
-    s.key_player1button2 = 29;  // ctrl
-    s.key_player2up = 2;        // 1
-    s.key_player2down = 16;     // q
-    s.key_player2left = 17;     // w
-    s.key_player2right = 18;    // e
-    s.key_player2button1 = 3;   // 2
-    s.key_player2button2 = 4;   // 3
+    s.key_player1button1 = 56; // alt
+    s.key_player1button2 = 29; // ctrl
+    s.key_player2up = 2;       // 1
+    s.key_player2down = 16;    // q
+    s.key_player2left = 17;    // w
+    s.key_player2right = 18;   // e
+    s.key_player2button1 = 3;  // 2
+    s.key_player2button2 = 4;  // 3
 }

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-constexpr int PATH_BUFFER_SIZE = 200;   // every path buffer: 199 characters and a zero
+constexpr int PATH_BUFFER_SIZE = 200; // every path buffer: 199 characters and a zero
 
 struct emu_settings_record {
     char romdir[PATH_BUFFER_SIZE];
@@ -51,7 +51,7 @@ struct emu_settings_record {
 extern emu_settings_record emu_settings;
 
 // Puts every field at its built-in default; the directories hold program_path.
-void settings_defaults(const char* program_path);
+void settings_defaults(const char *program_path);
 
 // run_state values: which screen or action the run loop takes next (0 runs the interpreter).
 enum : uint8_t {
@@ -72,6 +72,6 @@ enum : uint8_t {
 
 enum : uint8_t { RENDER_SMS = 0, RENDER_GG = 1, RENDER_NONE = 2 };
 
-extern volatile uint8_t run_state;   // written by the keyboard handler between instructions
+extern volatile uint8_t run_state; // written by the keyboard handler between instructions
 extern uint8_t return_to_help;
 extern uint8_t render_mode;

@@ -1,0 +1,165 @@
+// Cartridge images and battery RAM. An image is plain ROM in 16 KB pages, optionally behind a
+// 512-byte header; its battery RAM lives beside it in a ".sav" file of whole 16 KB banks.
+#include "core/cartridge.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/machine.h"
+#include "core/report.h"
+#include "core/text.h"
+
+char work_path[PATH_BUFFER_SIZE];
+char battery_path[PATH_BUFFER_SIZE];
+
+constexpr long IMAGE_HEADER_SIZE = 512;
+
+void make_battery_name() {
+    char name[PATH_BUFFER_SIZE];
+    std::memcpy(name, work_path, sizeof name);
+    name[PATH_BUFFER_SIZE - 1] = 0;
+    // The extension starts at the last '.' of the file name; a '.' in a directory name
+    // does not count.
+    for (size_t i = std::strlen(name); i-- > 0;) {
+        if (name[i] == '\\' || name[i] == '/') break;
+        if (name[i] == '.') {
+            name[i] = 0;
+            break;
+        }
+    }
+    size_t length = std::strlen(name);
+    if (length + 4 >= PATH_BUFFER_SIZE) {
+        // No room for ".sav": keep no battery file rather than one under a cut name.
+        std::printf("Save file name too long, battery RAM will not be kept : %s\n", work_path);
+        battery_path[0] = 0;
+        return;
+    }
+    std::memcpy(name + length, ".sav", 5);
+    std::memcpy(battery_path, name, sizeof name);
+}
+
+static long file_length(std::FILE *f) {
+    if (std::fseek(f, 0, SEEK_END) != 0) return 0;
+    long length = std::ftell(f);
+    std::fseek(f, 0, SEEK_SET);
+    return length < 0 ? 0 : length;
+}
+
+// Reads the battery file into BRAM, both banks cleared first. A file that is not whole banks
+// asks the program to end before the next frame, leaving the file and the cleared RAM alone.
+static void read_battery_file() {
+    std::memset(BRAM[0], 0, BRAM_BANK_SIZE);
+    std::memset(BRAM[1], 0, BRAM_BANK_SIZE);
+    if (battery_path[0] == 0) return;
+    std::FILE *f = std::fopen(battery_path, "rb");
+    if (!f) return;
+    long size = file_length(f);
+    if (size % BRAM_BANK_SIZE != 0) {
+        std::printf("SAV file not a multiple of 16K\n");
+        run_state = RUN_QUIT;
+    } else {
+        long banks = size / BRAM_BANK_SIZE;
+        if (banks > 2) {
+            std::printf("SAV file larger than 32K, only the first 32K read\n");
+            banks = 2;
+        }
+        for (long b = 0; b < banks; ++b)
+            if (std::fread(BRAM[b], 1, BRAM_BANK_SIZE, f) != static_cast<size_t>(BRAM_BANK_SIZE))
+                break;
+    }
+    std::fclose(f);
+}
+
+static void load_pages(std::FILE *f) {
+    uint16_t n = rom_page_count;
+    if (n == 0) return;
+    cart_loaded = 1;
+    std::memset(RAM_C000, 0, SLICE_SIZE);
+    std::memset(VRAM, 0, VRAM_SIZE);
+    std::memset(VPAL, 0, VPAL_SIZE);
+    read_battery_file();
+    for (int i = 0; i < n; ++i) {
+        // Cleared first, so a file that shrinks while it is read leaves zeros, not garbage.
+        rom_pages[i] = static_cast<uint8_t *>(std::calloc(ROM_PAGE_SIZE, 1));
+        if (!rom_pages[i]) {
+            std::printf("Cart ROM %d Arg!\n", i);
+            run_state = RUN_QUIT;
+            continue;
+        }
+        if (std::fread(rom_pages[i], 1, ROM_PAGE_SIZE, f) != static_cast<size_t>(ROM_PAGE_SIZE))
+            std::clearerr(f);
+    }
+    set_initial_map();
+}
+
+uint8_t load_cartridge() {
+    std::FILE *f = std::fopen(work_path, "rb");
+    if (!f) {
+        error_report("Error:");
+        std::printf("File %s not present\n", work_path);
+        if (!cart_loaded) rom_page_count = 0;
+        return 1;
+    }
+    if (cart_loaded) save_battery_ram(rom_page_count);
+    machine_reset();
+
+    long length = file_length(f);
+    long pages = length / ROM_PAGE_SIZE;
+    bool header = length - pages * ROM_PAGE_SIZE == IMAGE_HEADER_SIZE;
+    if (pages > MAX_ROM_PAGES) {
+        std::printf("Image larger than 4096K, only the first %d pages loaded\n", MAX_ROM_PAGES);
+        pages = MAX_ROM_PAGES;
+    }
+    rom_page_count = static_cast<uint16_t>(pages);
+    // A 24-page (384 KB) image is paged as if it were 32 pages.
+    bank_mask = rom_page_count == 24 ? 0x1F : static_cast<uint8_t>(rom_page_count - 1);
+    std::fseek(f, header ? IMAGE_HEADER_SIZE : 0, SEEK_SET);
+
+    make_battery_name();
+    load_pages(f);
+    std::fclose(f);
+    return 0;
+}
+
+// Writes the banks in use to a temporary file beside the battery file and renames it over
+// the old one, so a write that fails part way never destroys the earlier file.
+static bool write_battery_file(int banks) {
+    char temporary[PATH_BUFFER_SIZE + 8];
+    std::snprintf(temporary, sizeof temporary, "%s.tmp", battery_path);
+    std::FILE *f = std::fopen(temporary, "wb");
+    if (!f) return false;
+    bool written = true;
+    for (int b = 0; b < banks; ++b)
+        if (std::fwrite(BRAM[b], 1, BRAM_BANK_SIZE, f) != static_cast<size_t>(BRAM_BANK_SIZE))
+            written = false;
+    if (std::fflush(f) != 0) written = false;
+    if (std::fclose(f) != 0) written = false;
+    if (written && std::rename(temporary, battery_path) == 0) return true;
+    std::remove(temporary);
+    return false;
+}
+
+static bool bank_in_use(int b) {
+    for (int i = 0; i < BRAM_BANK_SIZE; ++i)
+        if (BRAM[b][i] != 0) return true;
+    return false;
+}
+
+void save_battery_ram(uint16_t page_count) {
+    if (!cart_loaded) return;
+    for (int i = 0; i < page_count && i < MAX_ROM_PAGES; ++i) {
+        std::free(rom_pages[i]);
+        rom_pages[i] = nullptr;
+    }
+    cart_loaded = 0;
+    // Nothing may read the released pages through the map before the next image is mapped.
+    if (DUMMY_MEM) map_dummy_memory();
+
+    int banks = bank_in_use(1) ? 2 : bank_in_use(0) ? 1 : 0;
+    if (banks == 0 || battery_path[0] == 0) return;
+    if (!write_battery_file(banks)) {
+        error_report("Error:");
+        std::printf("Can't create Save File : %s\n", battery_path);
+    }
+}

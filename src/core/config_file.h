@@ -1,0 +1,13 @@
+// The configuration file "corvale.ini": the user's standing choices, read once at start-up
+// after the built-in defaults and before the command line. It is never written.
+#pragma once
+#include <cstdint>
+
+void read_config_file();
+// Applies the configuration file at path (read_config_file uses "corvale.ini" in the current
+// directory). Returns false when the file cannot be opened.
+bool read_config_from(const char *path);
+// Applies one line of the file, without or with its line end.
+void apply_config_line(const char *line);
+// The scan code of a key name, 0 (with the "Key allocation error" message) for an unknown one.
+uint8_t key_code_for_name(const char *name);

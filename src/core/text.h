@@ -1,0 +1,23 @@
+// Small text routines shared by the command line, the configuration file and the loaders:
+// bounded path copies, case folding, suffix tests and the decimal reader.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+// Copies src into dst of the given size. Returns false, leaving dst untouched, when src does
+// not fit with its terminating zero: a name is refused rather than cut into another name.
+bool copy_text(char *dst, size_t size, const char *src);
+
+// Lower-cases a text in place (A-Z only).
+void lower_case(char *text);
+
+// True when text ends with suffix, letter case ignored, and is longer than the suffix.
+bool ends_with_nocase(const char *text, const char *suffix);
+
+// Case-insensitive equality of two texts (A-Z folded to a-z).
+bool equal_nocase(const char *a, const char *b);
+
+// The decimal reader: skips leading blanks, takes one '+' or '-', reads digits and stops at
+// the first other character; 0 when there are no digits. Wraps modulo 2^32 like the 32-bit
+// integer it stands for; callers keep the low 8 or 16 bits.
+uint32_t read_decimal(const char *text);
