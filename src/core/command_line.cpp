@@ -160,12 +160,25 @@ static bool load_named_cartridge(const char *name, uint8_t game_gear) {
     return true;
 }
 
+// '-' always starts a switch. '/' also starts one, except where it starts a file path: a
+// name with a further '/' in it, or a file that exists (switch names hold no '/').
+static bool is_switch(const char *argument) {
+    if (argument[0] == '-') return true;
+    if (argument[0] != '/') return false;
+    if (std::strchr(argument + 1, '/')) return false;
+    if (std::FILE *f = std::fopen(argument, "rb")) {
+        std::fclose(f);
+        return false;
+    }
+    return true;
+}
+
 void parse_command_line(int argc, char **argv) {
     if (run_state == RUN_QUIT) return;
     bool accepted = false;
     for (int i = 1; i < argc; ++i) {
         const char *argument = argv[i];
-        if (argument[0] == '/' || argument[0] == '-') {
+        if (is_switch(argument)) {
             char name[PATH_BUFFER_SIZE];
             std::snprintf(name, sizeof name, "%s", argument + 1);
             lower_case(name);

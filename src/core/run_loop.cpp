@@ -88,7 +88,7 @@ bool start_up(int argc, char **argv) {
 
     mouse_present = mouse_reset();
     if (mouse_present) {
-        mouse_driver_hide();
+        mouse_hide();
     } else {
         emu_settings.lightgun = 0;
     }

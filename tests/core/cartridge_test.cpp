@@ -1,0 +1,289 @@
+// Cartridge images and battery RAM: page counts, header and remainder rules, masks, battery
+// file names, and battery RAM kept across a change of cartridge.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+
+#include "core/cartridge.h"
+#include "core/machine.h"
+#include "core/settings.h"
+#include "core/temp_dir.h"
+
+namespace {
+
+constexpr uint8_t HEADER_BYTE = 0xEE;
+
+// An image of whole pages whose every byte is its page number plus one, behind an optional
+// header, with extra bytes of 0x77 after the pages.
+std::vector<uint8_t> image(int pages, int header = 0, int extra = 0) {
+    std::vector<uint8_t> bytes(header, HEADER_BYTE);
+    for (int p = 0; p < pages; ++p)
+        bytes.insert(bytes.end(), ROM_PAGE_SIZE, static_cast<uint8_t>(p + 1));
+    bytes.insert(bytes.end(), extra, 0x77);
+    return bytes;
+}
+
+class CartridgeTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        settings_defaults("corvale");
+        run_state = RUN_EMULATE;
+        cart_loaded = 0;
+        gg_cart = 0;
+        allocate_machine_memory();
+        machine_reset();
+    }
+    void TearDown() override {
+        // Releases the pages; any battery file goes into the temporary directory.
+        save_battery_ram(rom_page_count);
+        free_machine_memory();
+        run_state = RUN_EMULATE;
+    }
+    uint8_t load(const std::string &name) {
+        std::snprintf(work_path, sizeof work_path, "%s", dir.path(name).c_str());
+        return load_cartridge();
+    }
+    static uint8_t read(uint16_t a) { return read_bank[a >> 13][a]; }
+    static void write(uint16_t a, uint8_t v) {
+        write_bank[a >> 13][a] = v;
+        if (a > 0xFFFB) mapper_write(a, v);
+    }
+    temp_dir dir;
+};
+
+struct image_case {
+    const char *what;
+    int pages, header, extra;
+    uint16_t page_count;
+    uint8_t mask;
+    uint8_t first_byte;  // what 0x0000 reads after the load
+    uint8_t frame1_byte; // what 0x4000 reads: page (1 AND mask)
+};
+
+TEST_F(CartridgeTest, PageCountMaskAndHeaderRules) {
+    const image_case cases[] = {
+        {"one page", 1, 0, 0, 1, 0x00, 1, 1},
+        {"three pages: mask 2 puts page 0 in frame 1", 3, 0, 0, 3, 0x02, 1, 1},
+        {"16 pages behind a 512-byte header", 16, 512, 0, 16, 0x0F, 1, 2},
+        {"16 pages and 256 stray bytes: read from 0", 16, 0, 256, 16, 0x0F, 1, 2},
+        {"a remainder other than 512 is not a header", 2, 0, 513, 2, 0x01, 1, 2},
+        {"24 pages are paged as 32", 24, 0, 0, 24, 0x1F, 1, 2},
+        {"32 pages", 32, 0, 0, 32, 0x1F, 1, 2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        dir.write("game.sms", image(c.pages, c.header, c.extra));
+        ASSERT_EQ(load("game.sms"), 0);
+        EXPECT_EQ(cart_loaded, 1);
+        EXPECT_EQ(rom_page_count, c.page_count);
+        EXPECT_EQ(bank_mask, c.mask);
+        EXPECT_EQ(read(0x0000), c.first_byte);
+        EXPECT_EQ(read(0x3FFF), c.first_byte); // the header did not shift the pages
+        EXPECT_EQ(read(0x4000), c.frame1_byte);
+        EXPECT_EQ(read(0x8000), 1);
+        write(0xFFFF, static_cast<uint8_t>(c.pages - 1));
+        EXPECT_EQ(read(0xBFFF), c.pages); // the last page is whole
+    }
+}
+
+TEST_F(CartridgeTest, ImageUnderOnePageLoadsNothing) {
+    dir.write("old.sms", image(2));
+    ASSERT_EQ(load("old.sms"), 0);
+    dir.write("tiny.sms", std::vector<uint8_t>(ROM_PAGE_SIZE - 1, 0x11));
+    EXPECT_EQ(load("tiny.sms"), 0);
+    EXPECT_EQ(cart_loaded, 0);
+    EXPECT_EQ(rom_page_count, 0);
+    // The old image is released; nothing of it is left in the map.
+    for (int s = 0; s < SLICE_COUNT; ++s)
+        EXPECT_EQ(read_slice[s], DUMMY_MEM);
+}
+
+TEST_F(CartridgeTest, MissingImageKeepsTheLoadedCartridge) {
+    dir.write("game.sms", image(4));
+    ASSERT_EQ(load("game.sms"), 0);
+    write(0xFFFE, 3);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(load("absent.sms"), 1);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "File " + dir.path("absent.sms") + " not present\n");
+    EXPECT_EQ(cart_loaded, 1);
+    EXPECT_EQ(rom_page_count, 4);
+    EXPECT_EQ(read(0x4000), 4);
+
+    save_battery_ram(rom_page_count);
+    EXPECT_EQ(load("absent.sms"), 1);
+    EXPECT_EQ(rom_page_count, 0); // nothing loaded: no page count either
+}
+
+TEST_F(CartridgeTest, ImageAbove256PagesLoadsTheFirst256) {
+    dir.write("huge.sms", image(257));
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(load("huge.sms"), 0);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("256"), std::string::npos) << out;
+    EXPECT_EQ(rom_page_count, 256);
+    EXPECT_EQ(bank_mask, 0xFF);
+    write(0xFFFF, 255);
+    EXPECT_EQ(read(0x8000), 0); // page 255 holds 256, which is 0 in a byte
+    write(0xFFFF, 254);
+    EXPECT_EQ(read(0x8000), 255);
+}
+
+TEST_F(CartridgeTest, ResetAndClearedMemoryOnLoad) {
+    dir.write("game.sms", image(2));
+    ASSERT_EQ(load("game.sms"), 0);
+    write(0xC000, 0x12);
+    VRAM[5] = 0x34;
+    VPAL[1] = 0x35;
+    write(0xFFFE, 0);
+    ASSERT_EQ(load("game.sms"), 0);
+    EXPECT_EQ(read(0xC000), 0);
+    EXPECT_EQ(VRAM[5], 0);
+    EXPECT_EQ(VPAL[1], 0);
+    EXPECT_EQ(read(0x4000), 2); // frame 1 back at page 1
+    EXPECT_EQ(read(0xFFFE), 1);
+}
+
+struct name_case {
+    const char *image;
+    const char *battery;
+};
+
+TEST(BatteryName, ExtensionReplacedInTheFileNameOnly) {
+    const name_case cases[] = {
+        {"C:\\GAMES\\WONDER.SMS", "C:\\GAMES\\WONDER.sav"},
+        {"ROMS\\GAME", "ROMS\\GAME.sav"},
+        {"ROMS.V2\\GAME", "ROMS.V2\\GAME.sav"},
+        {"/home/me/roms.v2/game", "/home/me/roms.v2/game.sav"},
+        {"/home/me/game.gg", "/home/me/game.sav"},
+        {"a.b.sms", "a.b.sav"},
+        {"GAME", "GAME.sav"},
+    };
+    for (const auto &c : cases) {
+        std::snprintf(work_path, sizeof work_path, "%s", c.image);
+        make_battery_name();
+        EXPECT_STREQ(battery_path, c.battery) << c.image;
+    }
+}
+
+TEST(BatteryName, NameWithoutRoomForTheExtensionGetsNoBatteryFile) {
+    std::string fits(195, 'x'); // 195 + ".sav" = 199 characters
+    std::snprintf(work_path, sizeof work_path, "%s.sms", fits.c_str());
+    make_battery_name();
+    EXPECT_EQ(std::string(battery_path), fits + ".sav");
+
+    std::string too_long(196, 'x');
+    std::snprintf(work_path, sizeof work_path, "%s", too_long.c_str());
+    testing::internal::CaptureStdout();
+    make_battery_name();
+    EXPECT_NE(testing::internal::GetCapturedStdout(), "");
+    EXPECT_STREQ(battery_path, "");
+}
+
+// Writes a byte pattern into cartridge RAM through the mapper, as a game would.
+void write_cart_ram(uint8_t bank, uint8_t seed) {
+    mapper_write(0xFFFC, bank ? 0x0C : 0x08);
+    for (uint16_t a = 0x8000; a < 0xC000; a += 0x1001)
+        write_bank[a >> 13][a] = static_cast<uint8_t>(seed + (a >> 8));
+    mapper_write(0xFFFC, 0x00);
+}
+
+TEST_F(CartridgeTest, BatteryRamSurvivesAChangeOfCartridge) {
+    dir.write("a.sms", image(2));
+    dir.write("b.gg", image(1));
+    ASSERT_EQ(load("a.sms"), 0);
+    write_cart_ram(0, 0x40);
+    std::vector<uint8_t> bank0(BRAM[0], BRAM[0] + BRAM_BANK_SIZE);
+
+    ASSERT_EQ(load("b.gg"), 0); // saves a.sav
+    ASSERT_TRUE(dir.exists("a.sav"));
+    EXPECT_EQ(dir.read("a.sav"), bank0); // only bank 0 was used
+    EXPECT_EQ(BRAM[0][0], 0);            // b starts with cleared battery RAM
+    EXPECT_FALSE(dir.exists("a.sav.tmp"));
+
+    ASSERT_EQ(load("a.sms"), 0); // b never wrote its RAM: no b.sav
+    EXPECT_FALSE(dir.exists("b.sav"));
+    EXPECT_EQ(std::vector<uint8_t>(BRAM[0], BRAM[0] + BRAM_BANK_SIZE), bank0);
+    mapper_write(0xFFFC, 0x08);
+    EXPECT_EQ(read(0x8000), bank0[0]);
+}
+
+TEST_F(CartridgeTest, BothBanksWrittenWhenBankOneHoldsData) {
+    dir.write("a.sms", image(2));
+    ASSERT_EQ(load("a.sms"), 0);
+    write_cart_ram(1, 0x21);
+    std::vector<uint8_t> both(BRAM[0], BRAM[0] + BRAM_BANK_SIZE);
+    both.insert(both.end(), BRAM[1], BRAM[1] + BRAM_BANK_SIZE);
+    save_battery_ram(rom_page_count);
+    EXPECT_EQ(dir.read("a.sav"), both);
+    EXPECT_EQ(cart_loaded, 0);
+}
+
+TEST_F(CartridgeTest, OneBankFileStaysOneBank) {
+    dir.write("a.sms", image(2));
+    std::vector<uint8_t> saved(BRAM_BANK_SIZE, 0x5A);
+    dir.write("a.sav", saved);
+    ASSERT_EQ(load("a.sms"), 0);
+    EXPECT_EQ(BRAM[0][0x3FFF], 0x5A);
+    EXPECT_EQ(BRAM[1][0], 0);
+    save_battery_ram(rom_page_count);
+    EXPECT_EQ(dir.read("a.sav"), saved);
+}
+
+TEST_F(CartridgeTest, UnusedRamLeavesAnOlderFileAlone) {
+    dir.write("a.sms", image(2));
+    dir.write("a.sav", std::vector<uint8_t>(2 * BRAM_BANK_SIZE, 0));
+    // An old time stamp shows whether the file is written again.
+    auto old_time = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24);
+    std::filesystem::last_write_time(dir.path("a.sav"), old_time);
+    ASSERT_EQ(load("a.sms"), 0);
+    save_battery_ram(rom_page_count);
+    EXPECT_EQ(dir.read("a.sav").size(), 2u * BRAM_BANK_SIZE);
+    EXPECT_EQ(std::filesystem::last_write_time(dir.path("a.sav")), old_time);
+}
+
+TEST_F(CartridgeTest, BatteryFileOfPartBanksEndsTheProgramAndStaysOnDisk) {
+    dir.write("a.sms", image(2));
+    std::vector<uint8_t> odd(BRAM_BANK_SIZE + 10, 0x66);
+    dir.write("a.sav", odd);
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(load("a.sms"), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "SAV file not a multiple of 16K\n");
+    EXPECT_EQ(run_state, RUN_QUIT);
+    EXPECT_EQ(BRAM[0][0], 0);
+    save_battery_ram(rom_page_count);
+    EXPECT_EQ(dir.read("a.sav"), odd);
+}
+
+TEST_F(CartridgeTest, BatteryFileAbove32KFillsTwoBanks) {
+    dir.write("a.sms", image(2));
+    std::vector<uint8_t> three;
+    for (int b = 0; b < 3; ++b)
+        three.insert(three.end(), BRAM_BANK_SIZE, static_cast<uint8_t>(0xB0 + b));
+    dir.write("a.sav", three);
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(load("a.sms"), 0);
+    EXPECT_NE(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(run_state, RUN_EMULATE);
+    EXPECT_EQ(BRAM[0][0x3FFF], 0xB0);
+    EXPECT_EQ(BRAM[1][0], 0xB1);
+    EXPECT_EQ(BRAM[1][0x3FFF], 0xB1);
+}
+
+TEST_F(CartridgeTest, FailedSaveKeepsTheOlderFile) {
+    dir.write("a.sms", image(2));
+    std::vector<uint8_t> older(BRAM_BANK_SIZE, 0x13);
+    dir.write("a.sav", older);
+    ASSERT_EQ(load("a.sms"), 0);
+    write_cart_ram(0, 0x99);
+    // A directory in the way of the temporary file makes the write fail.
+    std::filesystem::create_directory(dir.path("a.sav.tmp"));
+    testing::internal::CaptureStdout();
+    save_battery_ram(rom_page_count);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Can't create Save File : " + dir.path("a.sav") + "\n");
+    EXPECT_EQ(dir.read("a.sav"), older);
+}
+
+} // namespace

@@ -1,0 +1,44 @@
+// A temporary directory for tests that write files, removed with everything in it.
+#pragma once
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+class temp_dir {
+  public:
+    temp_dir() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "corvale-XXXXXX").string();
+        std::vector<char> name(pattern.begin(), pattern.end());
+        name.push_back(0);
+        path_ = mkdtemp(name.data());
+    }
+    ~temp_dir() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    temp_dir(const temp_dir &) = delete;
+    temp_dir &operator=(const temp_dir &) = delete;
+
+    std::string path(const std::string &name) const { return (path_ / name).string(); }
+
+    void write(const std::string &name, const std::vector<uint8_t> &bytes) const {
+        std::ofstream out(path(name), std::ios::binary);
+        out.write(reinterpret_cast<const char *>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
+    }
+    void write_text(const std::string &name, const std::string &text) const {
+        std::ofstream out(path(name), std::ios::binary);
+        out << text;
+    }
+    std::vector<uint8_t> read(const std::string &name) const {
+        std::ifstream in(path(name), std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+    }
+    bool exists(const std::string &name) const { return std::filesystem::exists(path(name)); }
+
+  private:
+    std::filesystem::path path_;
+};
