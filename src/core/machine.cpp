@@ -7,6 +7,7 @@
 #include "core/settings.h"
 #include "sound/psg.h"
 #include "video/ports.h"
+#include "video/render.h"
 #include "video/scheduler.h"
 #include "video/vdp.h"
 #include "z80/z80.h"
@@ -78,6 +79,9 @@ void free_machine_memory() {
     release(line_buffer2);
     release(EVRAM);
     release(DUMMY_MEM);
+    // No pointer into the released buffers may outlive them: the renderer's pattern source
+    // (VRAM or CSET) goes back to its default, and the slices to null.
+    evram_source = nullptr;
     for (auto &s : read_slice)
         s = nullptr;
     for (auto &s : write_slice)
