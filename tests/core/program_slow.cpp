@@ -1,0 +1,105 @@
+// The whole program on the headless virtual PC: start-up, the run loop and shut-down, with tiny
+// hand-made cartridge images, checked by what it prints and the battery files it leaves.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/temp_dir.h"
+#include "host/front_end.h"
+
+namespace {
+
+// Runs the program headless until the given number of frames (the start-up's speed
+// measurements count too); returns its exit status.
+int run_program(std::vector<std::string> args, long frames, std::string *out) {
+    args.insert(args.begin(), "corvale");
+    std::vector<char *> argv;
+    for (auto &a : args)
+        argv.push_back(a.data());
+    host_options opts;
+    opts.headless = true;
+    opts.frames = frames;
+    testing::internal::CaptureStdout();
+    int status = run_headless(opts, static_cast<int>(argv.size()), argv.data());
+    *out = testing::internal::GetCapturedStdout();
+    pc_shutdown();
+    return status;
+}
+
+// A one-page image holding the given Z80 code at address 0.
+std::vector<uint8_t> image(std::vector<uint8_t> code) {
+    code.resize(0x4000, 0x00);
+    return code;
+}
+
+// Maps cartridge RAM, stores 0x5A at 0x8000 and 0xA5 at 0xBFFF, then waits.
+const std::vector<uint8_t> WRITES_RAM = {
+    0xF3,             // DI
+    0x3E, 0x08,       // LD A,08h
+    0x32, 0xFC, 0xFF, // LD (FFFCh),A   cartridge RAM, bank 0, at 0x8000
+    0x3E, 0x5A,       // LD A,5Ah
+    0x32, 0x00, 0x80, // LD (8000h),A
+    0x3E, 0xA5,       // LD A,A5h
+    0x32, 0xFF, 0xBF, // LD (BFFFh),A
+    0x18, 0xFE,       // JR $
+};
+
+// Never touches cartridge RAM.
+const std::vector<uint8_t> WAITS = {
+    0xF3,       // DI
+    0x18, 0xFE, // JR $
+};
+
+const std::string BANNER_LINE = "Corvale V1.0 by the Corvale team\n";
+
+bool ends_with(const std::string &text, const std::string &end) {
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+TEST(Program, BatteryRamWrittenByTheGameIsSavedAtExit) {
+    temp_dir dir;
+    dir.write("ram.sms", image(WRITES_RAM));
+    std::string out;
+    EXPECT_EQ(run_program({dir.path("ram.sms")}, 200, &out), 0);
+    EXPECT_TRUE(ends_with(out, BANNER_LINE)) << out;
+    std::vector<uint8_t> saved = dir.read("ram.sav");
+    ASSERT_EQ(saved.size(), 0x4000u);
+    EXPECT_EQ(saved[0], 0x5A);
+    EXPECT_EQ(saved[0x3FFF], 0xA5);
+    EXPECT_EQ(saved[1], 0x00);
+}
+
+TEST(Program, GameThatNeverWritesLeavesTheOlderFileAsItWas) {
+    temp_dir dir;
+    dir.write("wait.sms", image(WAITS));
+    std::string out;
+    EXPECT_EQ(run_program({dir.path("wait.sms")}, 200, &out), 0);
+    EXPECT_FALSE(dir.exists("wait.sav"));
+
+    std::vector<uint8_t> older(0x4000, 0);
+    older[0x100] = 0x42;
+    dir.write("wait.sav", older);
+    EXPECT_EQ(run_program({dir.path("wait.sms")}, 200, &out), 0);
+    EXPECT_EQ(dir.read("wait.sav"), older);
+}
+
+TEST(Program, NameWithoutAKnownExtensionGivesTheMessage) {
+    std::string out;
+    EXPECT_EQ(run_program({"GAME.BIN"}, 10, &out), 0);
+    EXPECT_NE(out.find("File did not have .sms or .gg extension, so I did not know\n"
+                       "how to deal with it.\n"),
+              std::string::npos)
+        << out;
+    EXPECT_TRUE(ends_with(out, BANNER_LINE)) << out;
+}
+
+TEST(Program, QuestionMarkPrintsTheHelpAndEndsWithStatusOne) {
+    std::string out;
+    EXPECT_EQ(run_program({"/?"}, 10, &out), 1);
+    EXPECT_TRUE(ends_with(out, "\nPress F1 when in the emulator for the help screen.\n")) << out;
+    EXPECT_NE(out.find(BANNER_LINE + "\nOptions:\n/?     - This help.\n"), std::string::npos);
+}
+
+} // namespace
