@@ -57,8 +57,10 @@ bool start_up(int argc, char **argv) {
 
     allocate_machine_memory();
     if (run_state == RUN_QUIT) {
-        // Nothing below can run without the machine's buffers.
+        // Nothing below can run without the machine's buffers: release what was obtained and
+        // end as a normal shut-down would.
         free_machine_memory();
+        std::printf("%s\n", corvale_banner);
         return false;
     }
     dos_install_critical_error_handler();

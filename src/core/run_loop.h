@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+// Exit status: 0 after the run loop, 1 after the "/?" help text or when the machine's buffers
+// could not be obtained.
 int program_main(int argc, char **argv);
 
 // The three stages of program_main. start_up returns false when the program ends at once
