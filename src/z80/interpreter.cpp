@@ -85,6 +85,8 @@ constexpr unsigned T_CB = 0, T_ixCB = 256, T_iyCB = 512, T_ED = 768, T_MAIN = 10
 #define SET_iyh(v) iy = static_cast<uint16_t>((iy & 0x00FF) | ((v) << 8))
 #define SET_iyl(v) iy = static_cast<uint16_t>((iy & 0xFF00) | (v))
 
+#define SET_PC(v) pcr = (pcr & 0xFFFF) | static_cast<uint32_t>(v) << 16
+
 #define COND_nz (!(f & FZ))
 #define COND_z (f & FZ)
 #define COND_nc (!(f & FC))
@@ -98,9 +100,8 @@ constexpr unsigned T_CB = 0, T_ixCB = 256, T_iyCB = 512, T_ED = 768, T_MAIN = 10
 // handler or, when the line's budget is overdrawn, take the line path.
 #define DISPATCH()                                                                                 \
     do {                                                                                           \
-        ++r;                                                                                       \
-        op = rd(pc);                                                                               \
-        pc = (pc + 1) & 0xFFFF;                                                                    \
+        op = rd(pcr >> 16);                                                                        \
+        pcr += 0x10001; /* pc and R together */                                                    \
         goto *dispatch[T_MAIN + op];                                                               \
     } while (0)
 #define NEXT(t)                                                                                    \
@@ -189,7 +190,7 @@ constexpr unsigned T_CB = 0, T_ixCB = 256, T_iyCB = 512, T_ED = 768, T_MAIN = 10
     jr_##CC : {                                                                                    \
         int8_t d = static_cast<int8_t>(imm8());                                                    \
         if (COND_##CC) {                                                                           \
-            pc = static_cast<uint16_t>(pc + d);                                                    \
+            pcr += static_cast<uint32_t>(d) << 16;                                                 \
             NEXT(12);                                                                              \
         }                                                                                          \
     }                                                                                              \
@@ -197,27 +198,27 @@ constexpr unsigned T_CB = 0, T_ixCB = 256, T_iyCB = 512, T_ED = 768, T_MAIN = 10
 #define JUMPS(CC)                                                                                  \
     jp_##CC : {                                                                                    \
         unsigned w = imm16();                                                                      \
-        if (COND_##CC) pc = static_cast<uint16_t>(w);                                              \
+        if (COND_##CC) SET_PC(w);                                                                  \
     }                                                                                              \
     NEXT(10);                                                                                      \
     call_##CC : {                                                                                  \
         unsigned w = imm16();                                                                      \
         if (COND_##CC) {                                                                           \
-            push(pc);                                                                              \
-            pc = static_cast<uint16_t>(w);                                                         \
+            push(pcr >> 16);                                                                       \
+            SET_PC(w);                                                                             \
             NEXT(17);                                                                              \
         }                                                                                          \
     }                                                                                              \
     NEXT(10);                                                                                      \
     ret_##CC : if (COND_##CC) {                                                                    \
-        pc = pop();                                                                                \
+        SET_PC(pop());                                                                             \
         NEXT(11);                                                                                  \
     }                                                                                              \
     NEXT(5);
 
 #define RST(N)                                                                                     \
-    rst_##N : push(pc);                                                                            \
-    pc = 0x##N;                                                                                    \
+    rst_##N : push(pcr >> 16);                                                                     \
+    SET_PC(0x##N);                                                                                 \
     NEXT(11);
 
 #define PAIR_OPS(RR)                                                                               \
@@ -308,7 +309,8 @@ constexpr unsigned T_CB = 0, T_ixCB = 256, T_iyCB = 512, T_ED = 768, T_MAIN = 10
     NEXT(19);                                                                                      \
     XREG(X, b)                                                                                     \
     XREG(X, c)                                                                                     \
-    XREG(X, d) XREG(X, e) XREG(X, h) XREG(X, l) XREG(X, a) XREG_HALVES(X, b) XREG_HALVES(X, c)     \
+    XREG(X, d)                                                                                     \
+    XREG(X, e) XREG(X, h) XREG(X, l) XREG(X, a) XREG_HALVES(X, b) XREG_HALVES(X, c)                \
         XREG_HALVES(X, d) XREG_HALVES(X, e) XREG_HALVES(X, a) X##_ld_h_h : NEXT(8);                \
     X##_ld_l_l : NEXT(8);                                                                          \
     X##_ld_h_l : SET_##X##h(GET_##X##l);                                                           \
@@ -317,8 +319,8 @@ constexpr unsigned T_CB = 0, T_ixCB = 256, T_iyCB = 512, T_ED = 768, T_MAIN = 10
     NEXT(8);                                                                                       \
     XALU(X, add8)                                                                                  \
     XALU(X, adc8)                                                                                  \
-    XALU(X, sub8) XALU(X, sbc8) XALU(X, and8) XALU(X, xor8) XALU(X, or8) XALU(X, cp8) X##_pop      \
-        : X = pop();                                                                               \
+    XALU(X, sub8)                                                                                  \
+    XALU(X, sbc8) XALU(X, and8) XALU(X, xor8) XALU(X, or8) XALU(X, cp8) X##_pop : X = pop();       \
     NEXT(14);                                                                                      \
     X##_push : push(X);                                                                            \
     NEXT(15);                                                                                      \
@@ -328,7 +330,7 @@ constexpr unsigned T_CB = 0, T_ixCB = 256, T_iyCB = 512, T_ED = 768, T_MAIN = 10
         X = w;                                                                                     \
     }                                                                                              \
     NEXT(23);                                                                                      \
-    X##_jp : pc = X;                                                                               \
+    X##_jp : SET_PC(X);                                                                            \
     NEXT(8);                                                                                       \
     X##_ld_sp : sp = X;                                                                            \
     NEXT(10);                                                                                      \
@@ -349,9 +351,12 @@ void run_z80() {
     // The registers while running. A, F, DE, HL and PC (and the others the handlers use
     // most) live here; z80_state is brought up to date on the line path, around the trap
     // hooks and on leaving.
-    uint8_t a, f, r;
+    uint8_t a, f;
     uint16_t bc, de, hl, sp;
-    unsigned pc; // kept below 0x10000, so that it indexes without widening
+    // The program counter and R share one register: pc in the high 16 bits, R in the low 8,
+    // so that one addition counts both at every opcode fetch. Bits 8-15 take R's carries and
+    // are cleared at every line end and prefix, long before they could reach pc.
+    uint32_t pcr;
     int cyc;     // cycles_left while running
     unsigned op; // the opcode being dispatched
     // IX and IY are used too seldom to hold host registers: the handlers work on the record.
@@ -364,8 +369,8 @@ void run_z80() {
         z80_state.de = de;
         z80_state.hl = hl;
         z80_state.sp = sp;
-        z80_state.pc = static_cast<uint16_t>(pc);
-        z80_state.r = r;
+        z80_state.pc = static_cast<uint16_t>(pcr >> 16);
+        z80_state.r = static_cast<uint8_t>(pcr);
         cycles_left = static_cast<int16_t>(cyc);
     };
     auto load_state = [&]() {
@@ -375,8 +380,7 @@ void run_z80() {
         de = z80_state.de;
         hl = z80_state.hl;
         sp = z80_state.sp;
-        pc = z80_state.pc;
-        r = z80_state.r;
+        pcr = static_cast<uint32_t>(z80_state.pc) << 16 | z80_state.r;
         cyc = cycles_left;
     };
 
@@ -408,13 +412,13 @@ void run_z80() {
         wr((addr + 1) & 0xFFFF, v >> 8);
     };
     auto imm8 = [&]() Z80_INLINE -> unsigned {
-        unsigned v = rd(pc);
-        pc = (pc + 1) & 0xFFFF;
+        unsigned v = rd(pcr >> 16);
+        pcr += 0x10000;
         return v;
     };
     auto imm16 = [&]() Z80_INLINE -> uint16_t {
-        uint16_t v = rd16(pc);
-        pc = (pc + 2) & 0xFFFF;
+        uint16_t v = rd16(pcr >> 16);
+        pcr += 0x20000;
         return v;
     };
     auto push = [&](unsigned v) Z80_INLINE {
@@ -540,20 +544,20 @@ void run_z80() {
 
     // ---- Prefixes: each counts its fetch in R and charges nothing itself ----
 pfx_cb:
-    ++r;
-    op = imm8();
+    op = rd(pcr >> 16);
+    pcr = (pcr + 0x10001) & 0xFFFF00FF;
     goto *dispatch[T_CB + op];
 pfx_ed:
-    ++r;
-    op = imm8();
+    op = rd(pcr >> 16);
+    pcr = (pcr + 0x10001) & 0xFFFF00FF;
     goto *dispatch[T_ED + op];
 pfx_dd:
-    ++r;
-    op = imm8();
+    op = rd(pcr >> 16);
+    pcr = (pcr + 0x10001) & 0xFFFF00FF;
     goto *dispatch[T_DD + op];
 pfx_fd:
-    ++r;
-    op = imm8();
+    op = rd(pcr >> 16);
+    pcr = (pcr + 0x10001) & 0xFFFF00FF;
     goto *dispatch[T_FD + op];
 
     // ---- Unprefixed ----
@@ -712,30 +716,30 @@ djnz : {
     int8_t d = static_cast<int8_t>(imm8());
     SET_b((GET_b - 1) & 0xFF);
     if (GET_b) {
-        pc = static_cast<uint16_t>(pc + d);
+        pcr += static_cast<uint32_t>(d) << 16;
         NEXT(13);
     }
 }
     NEXT(8);
 jr : {
     int8_t d = static_cast<int8_t>(imm8());
-    pc = static_cast<uint16_t>(pc + d);
+    pcr += static_cast<uint32_t>(d) << 16;
 }
     NEXT(12);
 jp:
-    pc = imm16();
+    SET_PC(imm16());
     NEXT(10);
 jp_hl:
-    pc = hl;
+    SET_PC(hl);
     NEXT(4);
 call : {
     uint16_t w = imm16();
-    push(pc);
-    pc = w;
+    push(pcr >> 16);
+    SET_PC(w);
 }
     NEXT(17);
 ret:
-    pc = pop();
+    SET_PC(pop());
     NEXT(10);
 pop_bc:
     bc = pop();
@@ -784,8 +788,8 @@ ei:
     z80_state.iff2 = 1;
     // EI and a HALT right after it run together, so that an interrupt waiting at the end of
     // the line always returns to the instruction after the HALT.
-    if (rd(pc) == 0x76) {
-        pc = (pc + 1) & 0xFFFF;
+    if (rd(pcr >> 16) == 0x76) {
+        pcr += 0x10000;
         z80_state.halted |= 1;
         cyc -= 8;
         if (cyc < 0) goto line_end;
@@ -801,7 +805,7 @@ halt:
 halt_loop:
     if (cyc >= 0) {
         int steps = cyc / 4 + 1;
-        r = static_cast<uint8_t>(r + steps);
+        pcr = (pcr & 0xFFFF0000) | ((pcr + steps) & 0xFF);
         cyc -= 4 * steps;
     }
     goto line_end;
@@ -853,10 +857,10 @@ neg : {
     NEXT(8);
 retn:
     z80_state.iff1 = z80_state.iff2;
-    pc = pop();
+    SET_PC(pop());
     NEXT(14);
 reti:
-    pc = pop();
+    SET_PC(pop());
     NEXT(14);
 im0:
     z80_state.im = 0;
@@ -871,7 +875,7 @@ ld_i_a:
     z80_state.i = a;
     NEXT(9);
 ld_r_a:
-    r = a & 0x7F;
+    pcr = (pcr & 0xFFFF0000) | (a & 0x7F);
     z80_state.r7 = a & 0x80;
     NEXT(9);
 ld_a_i:
@@ -879,7 +883,7 @@ ld_a_i:
     f = static_cast<uint8_t>((f & FC) | flag_table.sz[a] | (z80_state.iff2 ? FV : 0));
     NEXT(9);
 ld_a_r:
-    a = static_cast<uint8_t>((r & 0x7F) | z80_state.r7);
+    a = static_cast<uint8_t>((pcr & 0x7F) | z80_state.r7);
     f = static_cast<uint8_t>((f & FC) | flag_table.sz[a] | (z80_state.iff2 ? FV : 0));
     NEXT(9);
 rrd : {
@@ -920,7 +924,7 @@ trap_ff:
         --bc;                                                                                      \
         f = static_cast<uint8_t>((f & (FS | FZ | F5 | F3 | FC)) | (bc ? FV : 0));                  \
         if (REPEAT && bc) {                                                                        \
-            pc = (pc - 2) & 0xFFFF;                                                                \
+            pcr -= 0x20000;                                                                        \
             NEXT(21);                                                                              \
         }                                                                                          \
     }                                                                                              \
@@ -934,7 +938,7 @@ trap_ff:
         f = static_cast<uint8_t>((f & FC) | flag_table.sz[res & 0xFF] | ((a ^ v ^ res) & FH) |     \
                                  FN | (bc ? FV : 0));                                              \
         if (REPEAT && bc && (res & 0xFF)) {                                                        \
-            pc = (pc - 2) & 0xFFFF;                                                                \
+            pcr -= 0x20000;                                                                        \
             NEXT(21);                                                                              \
         }                                                                                          \
     }                                                                                              \
@@ -948,7 +952,7 @@ trap_ff:
         if (REPEAT) {                                                                              \
             f = static_cast<uint8_t>((f & ~(FZ | FN)) | FN | (nb ? 0 : FZ));                       \
             if (nb) {                                                                              \
-                pc = (pc - 2) & 0xFFFF;                                                            \
+                pcr -= 0x20000;                                                                    \
                 NEXT(21);                                                                          \
             }                                                                                      \
         } else {                                                                                   \
@@ -965,7 +969,7 @@ trap_ff:
         if (REPEAT) {                                                                              \
             f = static_cast<uint8_t>((f & ~(FZ | FN)) | FN | (nb ? 0 : FZ));                       \
             if (nb) {                                                                              \
-                pc = (pc - 2) & 0xFFFF;                                                            \
+                pcr -= 0x20000;                                                                    \
                 NEXT(21);                                                                          \
             }                                                                                      \
         } else {                                                                                   \

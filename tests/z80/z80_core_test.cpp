@@ -9,8 +9,8 @@
 
 namespace {
 
-bool same_registers(const z80_registers& x, const z80_registers& y) {
-    auto fields = [](const z80_registers& s) {
+bool same_registers(const z80_registers &x, const z80_registers &y) {
+    auto fields = [](const z80_registers &s) {
         return std::tuple(s.af, s.bc, s.de, s.hl, s.af_alt, s.bc_alt, s.de_alt, s.hl_alt, s.ix,
                           s.iy, s.sp, s.pc, s.i, s.r, s.r7, s.iff1, s.iff2, s.im, s.halted,
                           s.nmi_pending);
@@ -242,6 +242,38 @@ TEST_F(Z80Fixture, TrapHookSeesAndChangesEveryRegister) {
     EXPECT_EQ(seen_hl, 0x1357);
     EXPECT_EQ(z80_state.de, 0xBEEF);
     EXPECT_EQ(z80_state.af, 0x4200);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Z80Fixture, ProgramCounterWrapsFromFFFFToZeroWithoutDisturbingR) {
+    mem[0xFFFF] = 0x3E; // LD A,n with n at 0x0000
+    mem[0x0000] = 0x77;
+    mem[0x0001] = 0x00; // NOP
+    z80_state.pc = 0xFFFF;
+    z80_state.r = 0x7F;
+    EXPECT_EQ(step(), 7);
+    EXPECT_EQ(z80_state.pc, 0x0001);
+    EXPECT_EQ(z80_state.af >> 8, 0x77);
+    EXPECT_EQ(z80_state.r, 0x80);
+    step();
+    EXPECT_EQ(z80_state.pc, 0x0002);
+    EXPECT_EQ(z80_state.r, 0x81);
+}
+
+TEST_F(Z80Fixture, RCountsThroughManyWrapsWithinOneLine) {
+    // 8000 NOPs and a JP back to the start within a line of 32767 T-states: R wraps 31 times.
+    mem[8000] = 0xC3;
+    mem[8001] = 0x00;
+    mem[8002] = 0x00;
+    cycles_left = 8000 * 4 + 10 - 1;
+    z80_harness::line_action = [] { run_state = RUN_HELP; };
+    run_z80();
+    EXPECT_EQ(z80_state.pc, 0x0000);
+    EXPECT_EQ(z80_state.r, (8000 + 1) & 0xFF);
+    EXPECT_EQ(cycles_left, -1);
 }
 
 } // namespace
