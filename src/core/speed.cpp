@@ -20,10 +20,6 @@ uint8_t measured_frames;
 uint32_t base_cost;
 uint32_t draw_cost[2][3];
 
-// Host nanoseconds one busy-wait body took when the unit was measured; the frame-end wait
-// sleeps for as long as its bodies would have run, instead of spinning a core.
-static uint64_t body_ns_x1024;
-
 static interrupt_handler saved_timer_vector;
 
 // The timer interrupt: count the tick and acknowledge it; the tick is not passed on.
@@ -73,13 +69,11 @@ static void busy_wait(uint64_t bodies) {
 }
 
 // One timed run of the search: ticks taken by 150 x (d - 1) bodies.
-static uint32_t timed_run(uint32_t d, uint64_t *elapsed_ns) {
+static uint32_t timed_run(uint32_t d) {
     timer_ticks = 0;
-    uint64_t start = host_time_ns();
     start_timer();
     busy_wait(150ull * (d - 1));
     stop_timer();
-    *elapsed_ns = host_time_ns() - start;
     return timer_ticks;
 }
 
@@ -88,16 +82,11 @@ uint32_t calibrate_delay() {
     emu_settings.slowdown = 1;
     uint32_t d = 2, step = 0;
     bool doubling = true;
-    uint64_t elapsed_ns = 0;
     uint32_t last_run_d = d;
-    uint32_t last_passing_d = 0;
-    uint64_t last_passing_ns = 0;
     for (;;) {
         last_run_d = d;
-        uint32_t t = timed_run(d, &elapsed_ns);
+        uint32_t t = timed_run(d);
         if (t < limit) {
-            last_passing_d = d;
-            last_passing_ns = elapsed_ns;
             if (doubling) {
                 d *= 2;
                 step = d / 2;
@@ -119,11 +108,6 @@ uint32_t calibrate_delay() {
     // A first run of 150 bodies already taking 30 ms would give 0: keep one body per unit so
     // that a wait is never empty.
     if (time_d == 0) time_d = 1;
-    if (last_passing_d > 1) {
-        body_ns_x1024 = (last_passing_ns * 1024) / (150ull * (last_passing_d - 1));
-    } else {
-        body_ns_x1024 = (50000ull * 1024) / time_d;
-    }
     std::printf("time_d=%d\n", static_cast<int>(time_d));
     return time_d;
 }
@@ -174,12 +158,14 @@ void base_cost_for_lines(uint16_t old_lines, uint16_t new_lines) {
     base_cost = SPEED_UNITS_PER_FRAME_AT_100 / scaled;
 }
 
+// time_d bodies are one unit of 50 microseconds by the calibration's own definition. The wait
+// sleeps for that nominal time rather than running the bodies: it costs no processor time,
+// and a calibration disturbed by other programs on the host does not skew the speed.
 void slowdown_wait() {
     uint16_t units = emu_settings.slowdown;
     if (units == 0) return;
     host_idle();
-    uint64_t wait_ns = (static_cast<uint64_t>(units) * time_d * body_ns_x1024) / 1024;
-    host_sleep_until_ns(host_time_ns() + wait_ns);
+    host_sleep_until_ns(host_time_ns() + static_cast<uint64_t>(units) * SPEED_UNIT_NS);
     host_idle();
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 constexpr uint32_t SPEED_UNITS_PER_FRAME_AT_100 = 40000; // 400 units x 100 percent
+constexpr uint64_t SPEED_UNIT_NS = 50000;                // one unit: 50 microseconds
 constexpr uint16_t PIT_DIVISOR_400HZ = 0x0BA6;           // 1,193,182 Hz / 2982
 constexpr uint8_t PIT_CHANNEL0_SQUARE_WAVE = 0x36;       // channel 0, low then high byte, mode 3
 
