@@ -5,9 +5,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <unistd.h>
 #include <vector>
 
 #include "core/machine.h"
+#include "core/run_loop.h"
+#include "host/pc_internal.h"
 #include "core/settings.h"
 #include "input/keyboard.h"
 #include "video/display.h"
@@ -127,5 +131,51 @@ image_run_result run_image(const std::string &path, const image_run_options &opt
     free_machine_memory();
     gg_cart = gg_mode = 0;
     run_state = RUN_EMULATE;
+    return result;
+}
+
+image_run_result run_program_image(const std::string &path, const image_run_options &options) {
+    namespace fs = std::filesystem;
+    image_run_result result;
+    char pattern[] = "/tmp/corvale_image_XXXXXX";
+    if (!mkdtemp(pattern)) return result;
+    fs::path dir = pattern;
+    fs::path image = dir / fs::path(path).filename();
+    std::error_code error;
+    fs::copy_file(path, image, error);
+    if (error) {
+        fs::remove_all(dir);
+        return result;
+    }
+    host_options host;
+    host.headless = true;
+    host.frames = -1; // set once start-up is over
+    pc_init(host);
+    std::string key_error;
+    if (!options.keys.empty() && !pc_load_key_script(options.keys, &key_error)) {
+        pc_shutdown();
+        fs::remove_all(dir);
+        return result;
+    }
+    std::vector<std::string> args = {"corvale", "/frame", "1", "/speed", "65535"};
+    args.insert(args.end(), options.switches.begin(), options.switches.end());
+    args.push_back(image.string());
+    std::vector<char *> argv;
+    for (auto &a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    if (start_up(static_cast<int>(args.size()), argv.data())) {
+        result.started = cart_loaded != 0;
+        pc_core.frames = 0;
+        pc_core.frame_limit = options.frames;
+        run_loop();
+        result.frames = pc_frame_count();
+        if (VRAM && name_table) result.text = name_table_text(options.text_offset);
+        pc_read_published(&result.picture);
+        result.hash = picture_hash(result.picture);
+        shut_down();
+    }
+    pc_shutdown();
+    fs::remove_all(dir);
     return result;
 }

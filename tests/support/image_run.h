@@ -27,6 +27,12 @@ struct image_run_options {
 // Nothing is written to disk: battery RAM stays in memory.
 image_run_result run_image(const std::string &path, const image_run_options &options);
 
+// The same run through the program's own start-up, run loop and shut-down, as the headless
+// front end runs it, with "/frame 1 /speed 65535" before the switches; the frame count starts
+// after start-up (whose speed measurement idles host-dependent time away). The image is copied
+// into a temporary folder first, so a battery file would land there.
+image_run_result run_program_image(const std::string &path, const image_run_options &options);
+
 // FNV-1a 64 of the RGB rendering of a picture.
 uint64_t picture_hash(const pc_picture &picture);
 

@@ -323,6 +323,28 @@ TEST_P(PictureTest, ShowsWhatTheImageDraws) {
     EXPECT_EQ(result.hash, c.hash) << std::hex << "0x" << result.hash;
 }
 
+// The benchmark images through the program's own start-up and run loop, as "corvale
+// --headless" runs them: after 600 frames the picture is the one pinned above.
+TEST(ProgramPictureTest, StartUpAndRunLoopShowTheSamePictures) {
+    for (const char *name : {"ZoopemupTitle", "VgFighterPlay", "ZexdocProgress"}) {
+        const picture_case *c = nullptr;
+        for (const auto &each : cases)
+            if (std::string(each.name) == name) c = &each;
+        ASSERT_NE(c, nullptr) << name;
+        SCOPED_TRACE(c->shows);
+        image_run_options options;
+        options.frames = 600;
+        options.text_offset = c->text_offset;
+        image_run_result result =
+            run_program_image(std::string("../shared/roms/") + c->image, options);
+        ASSERT_TRUE(result.started) << c->image;
+        EXPECT_EQ(result.frames, 600u);
+        for (const auto &text : c->texts)
+            EXPECT_TRUE(text_contains(result, text)) << text;
+        EXPECT_EQ(result.hash, c->hash) << std::hex << "0x" << result.hash;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Images, PictureTest, ::testing::ValuesIn(cases),
                          [](const auto &info) { return std::string(info.param.name); });
 
