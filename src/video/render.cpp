@@ -3,6 +3,7 @@
 // laid over it, and the colour stage writes host palette indices into the display memory.
 #include "video/render.h"
 
+#include <bit>
 #include <cstring>
 
 #include "core/machine.h"
@@ -45,6 +46,17 @@ static uint64_t load8(const uint8_t *p) {
     std::memcpy(&v, p, 8);
     return v;
 }
+// A little-endian name-table entry.
+static unsigned load_name(const uint8_t *p) {
+    if constexpr (std::endian::native == std::endian::little) {
+        uint16_t v;
+        std::memcpy(&v, p, 2);
+        return v;
+    } else {
+        return p[0] | p[1] << 8;
+    }
+}
+
 static void store8(uint8_t *p, uint64_t v) {
     std::memcpy(p, &v, 8);
 }
@@ -198,7 +210,7 @@ static void compose_columns(uint8_t *bg, unsigned y, int first, int last) {
     unsigned row_offset = (y & 7) * 8;
 #pragma GCC unroll 4
     for (int c = first; c < last; ++c) {
-        unsigned entry = names[2 * c] | names[2 * c + 1] << 8;
+        unsigned entry = load_name(names + 2 * c);
         const tile_attributes &a = tile_attribute_table.a[entry >> 9];
         uint64_t pixels = load8(patterns + (entry & NAME_TILE) * 64 + (row_offset ^ a.row_xor));
         if (a.hflip) pixels = __builtin_bswap64(pixels);
