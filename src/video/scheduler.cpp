@@ -44,7 +44,9 @@ static void frame_end() {
         frameskip_count = 0;
         crosshair_phase ^= 1; // the gun's mark blinks once per drawn frame
     }
-    if (frame_was_drawn) host_publish_screen();
+    // The start-up speed measurement's frames are not the game's: they are neither shown nor
+    // counted by the front end.
+    if (frame_was_drawn && !measuring) host_publish_screen();
 
     if (s.slowdown != 0) slowdown_wait();
 
@@ -63,7 +65,7 @@ static void frame_end() {
 
     if (sound_log_open) sound_log_frame_mark();
 
-    host_frame_end();
+    if (!measuring) host_frame_end();
     if (host_quit_requested()) run_state = RUN_QUIT;
 }
 

@@ -142,6 +142,7 @@ TEST_F(SpeedModelTest, ConversionOfAVerySlowFrameDoesNotDivideByZero) {
 // The frame-cost measurement runs the real interpreter and scheduler for ten frames, then puts
 // the machine back as it found it.
 #include "core/machine.h"
+#include "host/pc_internal.h"
 #include "video/display.h"
 #include "video/scheduler.h"
 #include "video/vdp.h"
@@ -166,11 +167,14 @@ TEST(FrameCostMeasurement, RunsTenFramesAndRestoresTheMachine) {
     gg_mode = 0;
     vdp_reg[4] = 0xF1;
     run_state = RUN_HELP;
+    uint64_t host_frames_before = pc_core.frames_emulated;
 
     uint32_t cost = measure_frame_cost(3, 1, 0, 1);
 
     EXPECT_GE(cost, 1u);
     EXPECT_EQ(measured_frames, 10);
+    // The measurement's frames are not the game's: the front end neither counts nor shows them.
+    EXPECT_EQ(pc_core.frames_emulated, host_frames_before);
     EXPECT_EQ(measuring, 0);
     EXPECT_EQ(z80_state.halted, 0);
     EXPECT_EQ(hscroll, 0);
