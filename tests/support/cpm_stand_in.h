@@ -4,8 +4,10 @@
 // through address 5, and a return to 0x0000 ending the run. Header-only, so that the
 // benchmarks use the same stand-in as the tests.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -107,7 +109,6 @@ inline run_result run(const char *path) {
     machine_reset();
     map_flat(memory.data());
     z80_state.pc = PROGRAM_START;
-    z80_state.sp = BDOS_TRAP;
     // A return from the program goes to the warm boot at 0.
     memory[BDOS_TRAP - 2] = 0;
     memory[BDOS_TRAP - 1] = 0;
