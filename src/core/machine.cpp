@@ -195,5 +195,6 @@ void machine_reset() {
 
     for (auto &reg : psg_regs)
         reg = 0xFFFF;
+    psg_reset();
     psg_stereo_write(0xFF);
 }

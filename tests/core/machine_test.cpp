@@ -10,7 +10,7 @@ namespace {
 
 // A loaded image of page_count pages whose every byte holds its page number.
 class PagingTest : public ::testing::Test {
-protected:
+  protected:
     void load_pages(int page_count, uint8_t mask) {
         settings_defaults("corvale");
         allocate_machine_memory();
@@ -24,7 +24,8 @@ protected:
         set_initial_map();
     }
     void TearDown() override {
-        for (int p = 0; p < MAX_ROM_PAGES; ++p) rom_pages[p] = nullptr;
+        for (int p = 0; p < MAX_ROM_PAGES; ++p)
+            rom_pages[p] = nullptr;
         rom_page_count = 0;
         free_machine_memory();
     }
@@ -86,8 +87,9 @@ TEST_F(PagingTest, WritesToRomAndUnusedRegisterChangeNothingVisible) {
 
 TEST_F(PagingTest, OnePageImageShowsPageZeroEverywhere) {
     load_pages(1, 0x00);
-    for (uint16_t a : {0x0000, 0x3FFF, 0x4000, 0x7FFF, 0x8000, 0xBFFF}) EXPECT_EQ(read(a), 0) << a;
-    EXPECT_EQ(read(0xFFFE), 1);  // the reset's frame-1 value, as the Z80 reads it back
+    for (uint16_t a : {0x0000, 0x3FFF, 0x4000, 0x7FFF, 0x8000, 0xBFFF})
+        EXPECT_EQ(read(a), 0) << a;
+    EXPECT_EQ(read(0xFFFE), 1); // the reset's frame-1 value, as the Z80 reads it back
     EXPECT_EQ(read(0xFFFF), 0);
 }
 
@@ -102,8 +104,29 @@ TEST_F(PagingTest, RamMirrorsAtE000) {
 TEST_F(PagingTest, PageBeyondA24PageImageWrapsOntoExistingPages) {
     load_pages(24, 0x1F);
     write(0xFFFE, 26);
-    EXPECT_EQ(read(0x4000), 2);  // 26 mod 24
+    EXPECT_EQ(read(0x4000), 2); // 26 mod 24
     EXPECT_EQ(read(0xFFFE), 26);
 }
 
-}  // namespace
+} // namespace
+
+#include "sound/psg.h"
+
+namespace {
+
+// A tone byte the game had half written before the reset must not swallow the first byte the
+// game writes after it.
+TEST(MachineResetTest, ForgetsAHalfWrittenPsgToneByte) {
+    settings_defaults("corvale");
+    emu_settings.adlib = 0;
+    allocate_machine_memory();
+    machine_reset();
+    psg_port_write(0x85); // tone 0, low four bits: waits for its second byte
+    machine_reset();
+    psg_port_write(0x9F); // volume of tone 0 off
+    EXPECT_EQ(psg_regs[1], 0x0F);
+    EXPECT_EQ(psg_regs[0], 0xFFFF);
+    free_machine_memory();
+}
+
+} // namespace
