@@ -160,12 +160,28 @@ void base_cost_for_lines(uint16_t old_lines, uint16_t new_lines) {
 
 // time_d bodies are one unit of 50 microseconds by the calibration's own definition. The wait
 // sleeps for that nominal time rather than running the bodies: it costs no processor time,
-// and a calibration disturbed by other programs on the host does not skew the speed.
+// and a calibration disturbed by other programs on the host does not skew the speed. A busy
+// host wakes the program late; what a wait oversleeps is taken off the next one, so the frame
+// rate holds on average. The carry is bounded so that a long stop (a screen, a stalled host)
+// is not made up by running fast afterwards.
+static int64_t overslept_ns;
+constexpr int64_t MAX_OVERSLEEP_CARRIED_NS = 100000000; // 100 ms: five console frames
+
 void slowdown_wait() {
     uint16_t units = emu_settings.slowdown;
-    if (units == 0) return;
+    if (units == 0) {
+        overslept_ns = 0;
+        return;
+    }
     host_idle();
-    host_sleep_until_ns(host_time_ns() + static_cast<uint64_t>(units) * SPEED_UNIT_NS);
+    uint64_t start = host_time_ns();
+    int64_t wanted =
+        static_cast<int64_t>(units) * static_cast<int64_t>(SPEED_UNIT_NS) - overslept_ns;
+    if (wanted > 0) host_sleep_until_ns(start + static_cast<uint64_t>(wanted));
+    int64_t slept = static_cast<int64_t>(host_time_ns() - start);
+    overslept_ns = slept - wanted;
+    if (overslept_ns < 0) overslept_ns = 0;
+    if (overslept_ns > MAX_OVERSLEEP_CARRIED_NS) overslept_ns = MAX_OVERSLEEP_CARRIED_NS;
     host_idle();
 }
 
