@@ -46,7 +46,7 @@ static void check_limit() {
         pc_request_quit();
 }
 
-void headless_frame_end() {
+void script_frame_end() {
     idle_polls = 0;
     release_due_events();
     check_limit();

@@ -96,7 +96,7 @@ void audio_stop_realtime();
 
 // Headless (headless.cpp)
 void headless_reset();
-void headless_frame_end();
+void script_frame_end();
 void headless_idle_poll();
 bool headless_wait_for_key(); // the program waits for a key: let time pass; false: nothing will
                               // come

@@ -89,7 +89,7 @@ void host_idle() {
 void host_frame_end() {
     ++pc_core.frames;
     ++pc_core.frames_emulated;
-    if (pc_core.headless) headless_frame_end();
+    script_frame_end();  // scripted keys and the frame limit, in either front end
     pc_deliver_interrupts();
 }
 
