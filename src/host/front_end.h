@@ -10,7 +10,7 @@
 struct host_options {
     bool headless = false;
     long frames = -1;       // end after this many emulated frames; -1: no limit
-    std::string keys;       // key script (headless), "@FILE" reads it from a file
+    std::string keys;       // key script, "@FILE" reads it from a file
     std::string screen_png; // write the last published picture here at the end
     std::string wav;        // render the sound in emulated time into this file (headless)
     bool bench = false;     // print fps=N as the last line
@@ -48,7 +48,7 @@ void pc_key(uint8_t scan_code, bool grey, bool released);
 // Key names of the configuration file, F1-F12 and a few more; false for an unknown name.
 bool pc_key_from_name(const std::string &name, uint8_t *scan_code, bool *grey);
 
-// --- Headless key script
+// --- Key script (its frames count in either front end) --------------------------------------
 // --------------------------------------------------------------------------- Items separated by
 // commas or blanks: "N:key" presses the key at frame N and releases it at N+1; "N:key+" only
 // presses, "N:key-" only releases; "N-M:key" presses at N, releases at M.
