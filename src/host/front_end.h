@@ -49,9 +49,8 @@ void pc_key(uint8_t scan_code, bool grey, bool released);
 bool pc_key_from_name(const std::string &name, uint8_t *scan_code, bool *grey);
 
 // --- Key script (its frames count in either front end) --------------------------------------
-// --------------------------------------------------------------------------- Items separated by
-// commas or blanks: "N:key" presses the key at frame N and releases it at N+1; "N:key+" only
-// presses, "N:key-" only releases; "N-M:key" presses at N, releases at M.
+// Items separated by commas or blanks: "N:key" presses the key at frame N and releases it at
+// N+1; "N:key+" only presses, "N:key-" only releases; "N-M:key" presses at N, releases at M.
 bool pc_load_key_script(const std::string &script, std::string *error);
 
 // --- Game port sticks (0 = A, 1 = B) and the mouse ----------------------------------------------
