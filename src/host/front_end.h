@@ -39,9 +39,8 @@ void pc_install_signal_handlers();
 // Asks the program to end (window closed, signal, frame limit).
 void pc_request_quit();
 
-// --- Keyboard
-// ------------------------------------------------------------------------------------- One byte
-// from the keyboard (set 1): delivered to vector 9 at the next safe point. Any thread.
+// --- Keyboard ------------------------------------------------------------------------------------
+// One byte from the keyboard (set 1): delivered to vector 9 at the next safe point. Any thread.
 void pc_keyboard_byte(uint8_t byte);
 // A key going down (or repeating) or up: its make or break code, with 0xE0 first for grey keys.
 void pc_key(uint8_t scan_code, bool grey, bool released);
@@ -61,8 +60,7 @@ void pc_set_stick(int stick, bool connected, int x, int y, uint8_t buttons);
 void pc_set_mouse(int x, int y, uint8_t buttons);
 void pc_set_mouse_present(bool present);
 
-// --- What the program published
-// ----------------------------------------------------------------------
+// --- What the program published ------------------------------------------------------------------
 struct pc_picture {
     uint8_t pixels[64000];
     uint8_t dac[256][3]; // 6-bit components
@@ -78,8 +76,7 @@ void pc_picture_rgb(const pc_picture &picture, uint8_t *rgb);
 uint8_t pc_dac_8bit(uint8_t six_bit);
 bool pc_write_png(const std::string &path, const pc_picture &picture, std::string *error);
 
-// --- Sound
-// ----------------------------------------------------------------------------------------
+// --- Sound ---------------------------------------------------------------------------------------
 // Headless: from now on the OPL chip and the speaker are synthesised in emulated time (the count of
 // scan lines) into a buffer of interleaved 16-bit stereo samples at this rate.
 void pc_audio_capture_start(int rate);
@@ -100,8 +97,7 @@ bool pc_opl_present();
 // PIT channel 2 divisor (1-65536) and the speaker gate bits 0-1 of port 0x61.
 void pc_speaker_state(uint32_t *divisor, uint8_t *gate);
 
-// --- Counters
-// ---------------------------------------------------------------------------------------
+// --- Counters ------------------------------------------------------------------------------------
 uint64_t pc_frame_count();    // emulated frames, plus the frames a waiting program idled away
 uint64_t pc_scanline_count(); // host_scanline calls
 uint64_t pc_bus_time_ns();    // one microsecond per port access

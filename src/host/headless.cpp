@@ -168,8 +168,7 @@ bool pc_load_key_script(const std::string &script_arg, std::string *error) {
     return true;
 }
 
-// --- The front end
-// --------------------------------------------------------------------------------------
+// --- The front end -------------------------------------------------------------------------------
 int run_headless(const host_options &opts, int argc, char **argv) {
     pc_init(opts);
     if (!opts.keys.empty()) {

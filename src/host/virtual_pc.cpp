@@ -74,8 +74,7 @@ uint8_t inb(uint16_t port) {
     return pc_port_read_watch ? pc_port_read_watch(port, value) : value;
 }
 
-// --- Safe points
-// ----------------------------------------------------------------------------------
+// --- Safe points ---------------------------------------------------------------------------------
 void host_scanline() {
     ++pc_core.scanlines;
     if (pc_irq_pending.load(std::memory_order_relaxed)) pc_deliver_interrupts();
@@ -89,7 +88,7 @@ void host_idle() {
 void host_frame_end() {
     ++pc_core.frames;
     ++pc_core.frames_emulated;
-    script_frame_end();  // scripted keys and the frame limit, in either front end
+    script_frame_end(); // scripted keys and the frame limit, in either front end
     pc_deliver_interrupts();
 }
 
@@ -102,8 +101,7 @@ void pc_request_quit() {
     pc_wake();
 }
 
-// --- Host time
-// ------------------------------------------------------------------------------------
+// --- Host time -----------------------------------------------------------------------------------
 uint64_t host_time_ns() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
@@ -116,8 +114,7 @@ void host_sleep_until_ns(uint64_t deadline) {
     if (deadline > now) std::this_thread::sleep_for(std::chrono::nanoseconds(deadline - now));
 }
 
-// --- Signals
-// ------------------------------------------------------------------------------------------
+// --- Signals -------------------------------------------------------------------------------------
 static void on_signal(int) {
     pc_quit.store(true);
 }
@@ -130,8 +127,7 @@ void pc_install_signal_handlers() {
     sigaction(SIGTERM, &action, nullptr);
 }
 
-// --- Power-on
-// -------------------------------------------------------------------------------------------
+// --- Power-on ------------------------------------------------------------------------------------
 void pc_init(const host_options &opts) {
     pic_reset(); // stops the timer thread first
     audio_reset();

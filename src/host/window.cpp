@@ -19,8 +19,7 @@ constexpr int AUDIO_RATE = 48000;
 constexpr int AUDIO_BUFFER_FRAMES = 512; // about 11 ms at 48 kHz
 constexpr double PICTURE_SHARE = 0.9;    // of the monitor's 4:3 face; the rest is overscan
 
-// --- Keyboard
-// -------------------------------------------------------------------------------------
+// --- Keyboard ------------------------------------------------------------------------------------
 struct set1_key {
     uint8_t code;
     bool grey;
@@ -167,8 +166,7 @@ bool sdl_scancode_to_set1(int sdl_scancode, uint8_t *code, bool *grey) {
     return true;
 }
 
-// --- Sticks
-// -----------------------------------------------------------------------------------------
+// --- Sticks --------------------------------------------------------------------------------------
 struct stick_device {
     SDL_GameController *controller;
     SDL_Joystick *joystick;
@@ -261,8 +259,7 @@ void sdl_sticks_refresh() {
     }
 }
 
-// --- Presentation
-// ------------------------------------------------------------------------------------------
+// --- Presentation --------------------------------------------------------------------------------
 struct window_state {
     SDL_Window *window;
     SDL_Renderer *renderer;
@@ -337,8 +334,7 @@ static void present() {
     SDL_RenderPresent(win.renderer);
 }
 
-// --- Events
-// ------------------------------------------------------------------------------------------------
+// --- Events --------------------------------------------------------------------------------------
 static bool held[SDL_NUM_SCANCODES];
 
 static void key_event(const SDL_KeyboardEvent &e, bool released) {

@@ -104,8 +104,7 @@ TEST(HostTimer, TicksDuringABusyLoopAreDeliveredAtTheNextSafePoint) {
     pc_shutdown();
 }
 
-// --- VGA
-// ---------------------------------------------------------------------------------------------
+// --- VGA -----------------------------------------------------------------------------------------
 void set_dac(uint8_t index, uint8_t r, uint8_t g, uint8_t b) {
     outb(PC_PORT_DAC_WRITE_INDEX, index);
     outb(PC_PORT_DAC_DATA, r);
@@ -204,9 +203,8 @@ TEST(HostVga, PictureFileIsA320By200PngOfThePalettedScreen) {
     pc_shutdown();
 }
 
-// --- Game port
-// ----------------------------------------------------------------------------------------- Reads
-// of port 0x201 after one trigger until the given bit drops (at most limit reads).
+// --- Game port -----------------------------------------------------------------------------------
+// Reads of port 0x201 after one trigger until the given bit drops (at most limit reads).
 int axis_reads(int bit, int limit = 70000) {
     outb(PC_PORT_GAME, 0);
     int n = 0;
@@ -240,8 +238,7 @@ TEST(HostGamePort, AxesGrowWithDeflectionAndButtonsReadZeroWhileHeld) {
     pc_shutdown();
 }
 
-// --- Mouse and DOS
-// --------------------------------------------------------------------------------------
+// --- Mouse and DOS -------------------------------------------------------------------------------
 TEST(HostMouseAndDos, MouseReportsHostScreenUnitsAndDrivesAreRootPaths) {
     host_options opts;
     opts.headless = true;
@@ -267,8 +264,7 @@ TEST(HostMouseAndDos, MouseReportsHostScreenUnitsAndDrivesAreRootPaths) {
     pc_shutdown();
 }
 
-// --- Options
-// -------------------------------------------------------------------------------------------
+// --- Options -------------------------------------------------------------------------------------
 TEST(HostOptions, FrontEndOptionsAreTakenOutOfTheCommandLine) {
     std::vector<std::string> args = {"corvale", "--headless", "/speed",         "80",  "--frames",
                                      "10",      "game.sms",   "--screen=x.png", "-FM", "--no-audio",
