@@ -20,16 +20,18 @@ enum pc_audio_mode : uint8_t {
     PC_AUDIO_CAPTURE,  // synthesised on the program thread in emulated time
 };
 
+// Defaults are the power-on state of a program that never called pc_init: no frame limit, the
+// OPL chip present, no synthesis.
 struct pc_core_state {
-    uint64_t bus_ns; // bus clock: advanced by every inb/outb
-    bool headless;
-    bool realtime;
-    bool opl_present;
-    uint8_t audio_mode;
-    long frame_limit;
-    uint64_t frames;          // emulated frames plus idled frames
-    uint64_t frames_emulated; // host_frame_end calls only
-    uint64_t scanlines;       // host_scanline calls
+    uint64_t bus_ns = 0; // bus clock: advanced by every inb/outb
+    bool headless = false;
+    bool realtime = false;
+    bool opl_present = true;
+    uint8_t audio_mode = PC_AUDIO_NONE;
+    long frame_limit = -1;
+    uint64_t frames = 0;          // emulated frames plus idled frames
+    uint64_t frames_emulated = 0; // host_frame_end calls only
+    uint64_t scanlines = 0;       // host_scanline calls
 };
 extern pc_core_state pc_core;
 
