@@ -179,9 +179,8 @@ int run_headless(const host_options &opts, int argc, char **argv) {
         }
     }
     if (!opts.wav.empty()) pc_audio_capture_start(HEADLESS_SAMPLE_RATE);
-    uint64_t start = host_time_ns();
     int result = program_main(argc, argv);
-    uint64_t elapsed = host_time_ns() - start;
+    uint64_t end = host_time_ns();
 
     if (!opts.screen_png.empty()) {
         pc_picture picture;
@@ -202,8 +201,11 @@ int run_headless(const host_options &opts, int argc, char **argv) {
     }
     pc_shutdown();
     if (opts.bench) {
-        double seconds = elapsed / 1e9;
-        double fps = seconds > 0 ? pc_core.frames_emulated / seconds : 0.0;
+        // Emulated frames per host second from the end of the game's first frame on, so that
+        // start-up (the speed measurement above all) does not count.
+        double seconds = (end - pc_core.first_frame_ns) / 1e9;
+        uint64_t frames = pc_core.frames_emulated > 0 ? pc_core.frames_emulated - 1 : 0;
+        double fps = seconds > 0 ? frames / seconds : 0.0;
         std::printf("fps=%.1f\n", fps);
         std::fflush(stdout);
     }

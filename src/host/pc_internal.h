@@ -31,6 +31,7 @@ struct pc_core_state {
     long frame_limit = -1;
     uint64_t frames = 0;          // emulated frames plus idled frames
     uint64_t frames_emulated = 0; // host_frame_end calls only
+    uint64_t first_frame_ns = 0;  // host time of the first host_frame_end: the game's first frame
     uint64_t scanlines = 0;       // host_scanline calls
 };
 extern pc_core_state pc_core;

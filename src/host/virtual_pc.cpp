@@ -87,7 +87,7 @@ void host_idle() {
 
 void host_frame_end() {
     ++pc_core.frames;
-    ++pc_core.frames_emulated;
+    if (pc_core.frames_emulated++ == 0) pc_core.first_frame_ns = host_time_ns();
     script_frame_end(); // scripted keys and the frame limit, in either front end
     pc_deliver_interrupts();
 }
