@@ -7,25 +7,13 @@
 #include "core/machine.h"
 #include "core/settings.h"
 #include "host/pc.h"
+#include "support/display_fixture.h"
 #include "video/display.h"
 
 namespace {
 
-class DisplayTest : public ::testing::Test {
+class DisplayTest : public DisplayFixture {
   protected:
-    void SetUp() override {
-        settings_defaults("corvale");
-        allocate_machine_memory();
-        gg_cart = 0;
-        gg_mode = 0;
-        machine_reset();
-        display_init();
-    }
-    void TearDown() override {
-        display_shutdown();
-        gg_mode = 0;
-        free_machine_memory();
-    }
     static long offset(int line) { return scr_line[line] - display_memory(); }
 };
 

@@ -8,6 +8,7 @@
 #include "core/settings.h"
 #include "host/front_end.h"
 #include "host/pc.h"
+#include "support/display_fixture.h"
 #include "video/display.h"
 #include "video/vdp.h"
 
@@ -21,21 +22,14 @@ std::ostream &operator<<(std::ostream &os, const rgb &c) {
     return os << "(" << int(c.r) << "," << int(c.g) << "," << int(c.b) << ")";
 }
 
-class PaletteTest : public ::testing::Test {
+class PaletteTest : public DisplayFixture {
   protected:
     void SetUp() override {
         pc_init(host_options{});
-        settings_defaults("corvale");
-        allocate_machine_memory();
-        gg_cart = 0;
-        gg_mode = 0;
-        machine_reset();
-        display_init();
+        DisplayFixture::SetUp();
     }
     void TearDown() override {
-        display_shutdown();
-        gg_mode = 0;
-        free_machine_memory();
+        DisplayFixture::TearDown();
         pc_shutdown();
     }
     static rgb dac(int entry) {

@@ -8,30 +8,22 @@
 #include "core/machine.h"
 #include "core/settings.h"
 #include "host/pc.h"
+#include "support/display_fixture.h"
 #include "video/display.h"
 #include "video/render.h"
 #include "video/vdp.h"
 
 namespace {
 
-class RenderTest : public ::testing::Test {
+class RenderTest : public DisplayFixture {
   protected:
     void SetUp() override {
-        settings_defaults("corvale");
-        allocate_machine_memory();
-        gg_cart = 0;
-        gg_mode = 0;
-        machine_reset();
-        display_init();
+        DisplayFixture::SetUp();
         evram_source = VRAM;
         display_on = 1;
         std::memset(display_memory(), 0xEE, PC_SCREEN_WIDTH * PC_SCREEN_HEIGHT);
         // An empty sprite list unless a test puts sprites in it.
         sat_y[0] = 0xD0;
-    }
-    void TearDown() override {
-        display_shutdown();
-        free_machine_memory();
     }
 
     // Row r of a mode 4 tile as eight colour numbers, stored as four bit planes in VRAM.
