@@ -9,6 +9,7 @@
 #include "core/machine.h"
 #include "core/settings.h"
 #include "core/temp_dir.h"
+#include "support/machine_fixture.h"
 
 namespace {
 
@@ -24,22 +25,9 @@ std::vector<uint8_t> image(int pages, int header = 0, int extra = 0) {
     return bytes;
 }
 
-class CartridgeTest : public ::testing::Test {
+// Tear-down releases the pages; any battery file goes into the temporary directory.
+class CartridgeTest : public machine_fixture {
   protected:
-    void SetUp() override {
-        settings_defaults("corvale");
-        run_state = RUN_EMULATE;
-        cart_loaded = 0;
-        gg_cart = 0;
-        allocate_machine_memory();
-        machine_reset();
-    }
-    void TearDown() override {
-        // Releases the pages; any battery file goes into the temporary directory.
-        save_battery_ram(rom_page_count);
-        free_machine_memory();
-        run_state = RUN_EMULATE;
-    }
     uint8_t load(const std::string &name) {
         std::snprintf(work_path, sizeof work_path, "%s", dir.path(name).c_str());
         return load_cartridge();
@@ -49,7 +37,6 @@ class CartridgeTest : public ::testing::Test {
         write_bank[a >> 13][a] = v;
         if (a > 0xFFFB) mapper_write(a, v);
     }
-    temp_dir dir;
 };
 
 struct image_case {

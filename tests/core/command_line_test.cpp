@@ -12,26 +12,20 @@
 #include "core/machine.h"
 #include "core/settings.h"
 #include "core/temp_dir.h"
+#include "support/machine_fixture.h"
 #include "z80/z80.h"
 
 namespace {
 
-class CommandLineTest : public ::testing::Test {
+class CommandLineTest : public machine_fixture {
   protected:
     void SetUp() override {
-        settings_defaults("corvale");
-        run_state = RUN_EMULATE;
         help_requested = 0;
-        cart_loaded = 0;
-        gg_cart = 0;
         gg_mode = 0;
-        allocate_machine_memory();
-        machine_reset();
+        machine_fixture::SetUp();
     }
     void TearDown() override {
-        save_battery_ram(rom_page_count);
-        free_machine_memory();
-        run_state = RUN_EMULATE;
+        machine_fixture::TearDown();
         help_requested = 0;
     }
     // Parses the arguments after the program's path; returns what was printed.
@@ -48,7 +42,6 @@ class CommandLineTest : public ::testing::Test {
     void write_image(const std::string &name, uint8_t fill) {
         dir.write(name, std::vector<uint8_t>(2 * ROM_PAGE_SIZE, fill));
     }
-    temp_dir dir;
 };
 
 struct switch_case {

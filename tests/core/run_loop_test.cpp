@@ -10,27 +10,20 @@
 #include "core/run_loop.h"
 #include "core/settings.h"
 #include "core/temp_dir.h"
+#include "support/machine_fixture.h"
 
 namespace {
 
-class RunLoopTest : public ::testing::Test {
+class RunLoopTest : public machine_fixture {
   protected:
     void SetUp() override {
-        settings_defaults("corvale");
-        run_state = RUN_EMULATE;
         return_to_help = 0;
-        cart_loaded = 0;
-        gg_cart = 0;
-        allocate_machine_memory();
-        machine_reset();
+        machine_fixture::SetUp();
     }
     void TearDown() override {
-        save_battery_ram(rom_page_count);
-        free_machine_memory();
-        run_state = RUN_EMULATE;
+        machine_fixture::TearDown();
         return_to_help = 0;
     }
-    temp_dir dir;
 };
 
 TEST_F(RunLoopTest, RequestsReturnToTheGameOrToTheHelpScreen) {

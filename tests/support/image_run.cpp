@@ -2,9 +2,9 @@
 // in and the Z80 run as the run loop runs it, with every frame drawn, until the headless front
 // end's frame count ends it.
 #include "support/image_run.h"
+#include "support/image_boot.h"
 
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <unistd.h>
 #include <vector>
@@ -13,12 +13,8 @@
 #include "core/run_loop.h"
 #include "host/pc_internal.h"
 #include "core/settings.h"
-#include "input/keyboard.h"
-#include "video/display.h"
 #include "video/render.h"
-#include "video/scheduler.h"
 #include "video/vdp.h"
-#include "z80/z80.h"
 
 uint64_t picture_hash(const pc_picture &picture) {
     std::vector<uint8_t> rgb(64000 * 3);
@@ -57,28 +53,10 @@ static std::vector<std::string> name_table_text(int offset) {
     return rows;
 }
 
-static bool read_pages(const std::string &path, std::vector<std::vector<uint8_t>> &pages) {
-    std::FILE *file = std::fopen(path.c_str(), "rb");
-    if (!file) return false;
-    std::vector<uint8_t> bytes;
-    uint8_t buffer[4096];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        bytes.insert(bytes.end(), buffer, buffer + got);
-    std::fclose(file);
-    size_t skip = bytes.size() % ROM_PAGE_SIZE == 512 ? 512 : 0; // a copier's header
-    for (size_t at = skip; at < bytes.size() && pages.size() < MAX_ROM_PAGES; at += ROM_PAGE_SIZE) {
-        pages.emplace_back(ROM_PAGE_SIZE, 0xFF);
-        std::memcpy(pages.back().data(), bytes.data() + at,
-                    std::min<size_t>(ROM_PAGE_SIZE, bytes.size() - at));
-    }
-    return !pages.empty();
-}
-
 image_run_result run_image(const std::string &path, const image_run_options &options) {
     image_run_result result;
     std::vector<std::vector<uint8_t>> pages;
-    if (!read_pages(path, pages)) return result;
+    if (!read_image_pages(path, pages)) return result;
 
     settings_defaults("corvale");
     emu_settings.keepspeed = 0; // every frame drawn, whatever the game writes to register 4
@@ -86,51 +64,19 @@ image_run_result run_image(const std::string &path, const image_run_options &opt
         if (s == "/approx") emu_settings.colourapprox = 1;
         if (s == "/ggbig") emu_settings.ggscreen = 1;
     }
-    allocate_machine_memory();
-    host_options host;
-    host.headless = true;
-    host.frames = options.frames;
-    pc_init(host);
-    std::string error;
-    if (options.keys.empty() || pc_load_key_script(options.keys, &error)) {
-        gg_cart = path.size() > 3 && path.compare(path.size() - 3, 3, ".gg") == 0;
-        gg_mode = gg_cart;
-        machine_reset();
-        for (size_t p = 0; p < pages.size(); ++p)
-            rom_pages[p] = pages[p].data();
-        rom_page_count = static_cast<uint16_t>(pages.size());
-        unsigned span = 1;
-        while (span < pages.size())
-            span <<= 1;
-        bank_mask = static_cast<uint8_t>(span - 1);
-        set_initial_map();
-        display_init();
-        clear_screen();
+    if (start_image_pc(options.frames, options.keys)) {
+        boot_image(path, pages);
         decode_all_rows();
-        kbd_hook();
         result.started = true;
-        frameskip_count = 0;
-        run_state = RUN_EMULATE;
-        while (run_state == RUN_EMULATE) {
-            if (gg_mode)
-                run_z80_gg();
-            else
-                run_z80_sms();
-        }
+        run_image_frames();
         result.frames = pc_frame_count();
         result.text = name_table_text(options.text_offset);
         pc_read_published(&result.picture);
         result.hash = picture_hash(result.picture);
-        kbd_unhook();
-        display_shutdown();
+        unboot_image();
     }
     pc_shutdown();
-    for (auto &page : rom_pages)
-        page = nullptr;
-    rom_page_count = 0;
-    free_machine_memory();
-    gg_cart = gg_mode = 0;
-    run_state = RUN_EMULATE;
+    release_image();
     return result;
 }
 
