@@ -43,6 +43,13 @@ class JoystickTest : public ::testing::Test {
         joystick_release();
         joystick_press();
     }
+    // From rest, one axis deflected to the given count, with a poll on either side.
+    static void deflect(int axis, uint16_t count) {
+        rest();
+        poll();
+        axis_count[axis] = count;
+        poll();
+    }
     static void rest() {
         for (int a = 0; a < 4; ++a) {
             axis_count[a] = 100;
@@ -77,10 +84,7 @@ TEST_F(JoystickTest, DeflectionBeyondTheDeadZonePressesADirection) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        rest();
-        poll();
-        axis_count[c.axis] = c.count;
-        poll();
+        deflect(c.axis, c.count);
         EXPECT_EQ(port_dc, c.dc);
         EXPECT_EQ(port_dd, c.dd);
         EXPECT_EQ(gg_port0, 0x80);
@@ -207,19 +211,13 @@ TEST_F(JoystickTest, P2joyPutsJoystickAOnPlayer2) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        rest();
-        poll();
-        axis_count[c.axis] = c.count;
-        poll();
+        deflect(c.axis, c.count);
         EXPECT_EQ(port_dc, c.dc);
         EXPECT_EQ(port_dd, c.dd);
     }
     // On a Game Gear cartridge the option does not apply.
     gg_cart = 1;
-    rest();
-    poll();
-    axis_count[JOY_A_X] = 10;
-    poll();
+    deflect(JOY_A_X, 10);
     EXPECT_EQ(port_dc, 0xFB);
     EXPECT_EQ(port_dd, 0x1F);
 }

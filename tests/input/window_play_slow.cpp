@@ -107,6 +107,15 @@ class WindowPlay : public ::testing::Test {
     // What the player saw, checked on the test's thread afterwards.
     std::vector<int> seen;
     bool frozen = false, resumed = false, green = false;
+
+    // Both games: the ship was seen, the right key moved it right, then the pad moved it back.
+    void expect_ship_moved_right_then_back() {
+        ASSERT_TRUE(started) << "no pictures came";
+        ASSERT_EQ(seen.size(), 3u);
+        EXPECT_GE(seen[0], 0) << "no ship";
+        EXPECT_GT(seen[1], seen[0] + 16) << "the right key did not move the ship";
+        EXPECT_LT(seen[2], seen[1] - 16) << "the pad did not move the ship";
+    }
 };
 
 // The demo cartridge: its ship is the only red thing (colour 18), green (colour 20) while
@@ -152,11 +161,7 @@ void play_demo(WindowPlay *w) {
 TEST_F(WindowPlay, DemoCartridgeWithKeyboardPadAndPause) {
     run("roms/demo.sms", play_demo);
     EXPECT_EQ(result, 0);
-    ASSERT_TRUE(started) << "no pictures came";
-    ASSERT_EQ(seen.size(), 3u);
-    EXPECT_GE(seen[0], 0) << "no ship";
-    EXPECT_GT(seen[1], seen[0] + 16) << "the right key did not move the ship";
-    EXPECT_LT(seen[2], seen[1] - 16) << "the pad did not move the ship";
+    expect_ship_moved_right_then_back();
     EXPECT_TRUE(green) << "pad button 1 did not reach the game";
     EXPECT_TRUE(frozen) << "the pause key did not pause";
     EXPECT_TRUE(resumed) << "the second press did not resume";
@@ -185,11 +190,7 @@ void play_fighter(WindowPlay *w) {
 TEST_F(WindowPlay, HomebrewShooterWithKeyboardAndPad) {
     run("../shared/roms/sms/homebrew/vg-fighter.sms", play_fighter);
     EXPECT_EQ(result, 0);
-    ASSERT_TRUE(started) << "no pictures came";
-    ASSERT_EQ(seen.size(), 3u);
-    EXPECT_GE(seen[0], 0) << "no ship";
-    EXPECT_GT(seen[1], seen[0] + 16) << "the right key did not move the ship";
-    EXPECT_LT(seen[2], seen[1] - 16) << "the pad did not move the ship";
+    expect_ship_moved_right_then_back();
 }
 
 } // namespace
