@@ -55,6 +55,11 @@ struct AddressCase {
     uint16_t expect_write;
 };
 
+// Names the case in the test list and in failure reports instead of dumping its bytes.
+void PrintTo(const AddressCase &c, std::ostream *os) {
+    *os << c.what;
+}
+
 class VdpAddressTest : public VideoMachineTest,
                        public ::testing::WithParamInterface<AddressCase> {};
 

@@ -27,6 +27,11 @@ struct prefix_case {
     uint16_t ix_after, iy_after;
 };
 
+// Names the case in the test list and in failure reports instead of dumping its bytes.
+void PrintTo(const prefix_case &c, std::ostream *os) {
+    *os << c.what;
+}
+
 class PrefixTest : public Z80Fixture, public ::testing::WithParamInterface<prefix_case> {};
 
 TEST_P(PrefixTest, ChargesTheFinalInstructionOnlyAndCountsEveryFetch) {

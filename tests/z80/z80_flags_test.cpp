@@ -22,6 +22,11 @@ struct flag_case {
     uint16_t want_hl = 0xFFFF; // after, if not 0xFFFF
 };
 
+// Names the case in the test list and in failure reports instead of dumping its bytes.
+void PrintTo(const flag_case &c, std::ostream *os) {
+    *os << c.what;
+}
+
 class FlagTest : public Z80Fixture, public ::testing::WithParamInterface<flag_case> {};
 
 TEST_P(FlagTest, GivesTheDocumentedResult) {
