@@ -28,6 +28,9 @@ inline bool finished;
 inline bool echo;              // copy the console output to stdout as it comes
 inline uint64_t added_tstates; // T-states given by the line hook
 inline uint64_t tstate_limit;  // when not 0, the run stops after about this many T-states
+// T-states the line hook hands the processor each time; 0 gives the console's scan line. CP/M
+// has no scan lines, so a harness may hand out longer runs between hook calls.
+inline int slice_tstates;
 
 // Points every slice at one 64 KB buffer: the biased form of slice s is the buffer itself.
 inline void map_flat(uint8_t *mem) {
@@ -69,8 +72,9 @@ inline void warm_boot() {
 }
 
 inline void next_line() {
-    cycles_left = static_cast<int16_t>(cycles_left + cycles_per_line);
-    added_tstates += cycles_per_line;
+    int slice = slice_tstates ? slice_tstates : cycles_per_line;
+    cycles_left = static_cast<int16_t>(cycles_left + slice);
+    added_tstates += slice;
     if (tstate_limit && added_tstates >= tstate_limit) {
         finished = true;
         run_state = RUN_NOTHING;
