@@ -51,6 +51,9 @@ bool pc_key_from_name(const std::string &name, uint8_t *scan_code, bool *grey);
 // Items separated by commas or blanks: "N:key" presses the key at frame N and releases it at
 // N+1; "N:key+" only presses, "N:key-" only releases; "N-M:key" presses at N, releases at M.
 bool pc_load_key_script(const std::string &script, std::string *error);
+// pc_init, then the options' key script if they name one. False, with the reason on standard
+// error, when the script is refused: the front ends then end with status 2.
+bool pc_start(const host_options &opts);
 
 // --- Game port sticks (0 = A, 1 = B) and the mouse ----------------------------------------------
 constexpr int PC_STICK_BUTTON1 = 1, PC_STICK_BUTTON2 = 2;

@@ -168,16 +168,18 @@ bool pc_load_key_script(const std::string &script_arg, std::string *error) {
     return true;
 }
 
+bool pc_start(const host_options &opts) {
+    pc_init(opts);
+    if (opts.keys.empty()) return true;
+    std::string error;
+    if (pc_load_key_script(opts.keys, &error)) return true;
+    std::fprintf(stderr, "corvale: %s\n", error.c_str());
+    return false;
+}
+
 // --- The front end -------------------------------------------------------------------------------
 int run_headless(const host_options &opts, int argc, char **argv) {
-    pc_init(opts);
-    if (!opts.keys.empty()) {
-        std::string error;
-        if (!pc_load_key_script(opts.keys, &error)) {
-            std::fprintf(stderr, "%s\n", error.c_str());
-            return 2;
-        }
-    }
+    if (!pc_start(opts)) return 2;
     if (!opts.wav.empty()) pc_audio_capture_start(HEADLESS_SAMPLE_RATE);
     int result = program_main(argc, argv);
     uint64_t end = host_time_ns();

@@ -407,14 +407,7 @@ static void program_thread(int argc, char **argv, int *result) {
 }
 
 int run_window(const host_options &opts, int argc, char **argv) {
-    pc_init(opts);
-    if (!opts.keys.empty()) {
-        std::string error;
-        if (!pc_load_key_script(opts.keys, &error)) {
-            std::fprintf(stderr, "corvale: %s\n", error.c_str());
-            return 2;
-        }
-    }
+    if (!pc_start(opts)) return 2;
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) != 0) {
