@@ -943,21 +943,25 @@ trap_ff:
         }                                                                                          \
     }                                                                                              \
     NEXT(16);
+// The I/O block instructions' flags and repeat, from the new B (nb): the repeating forms set N
+// and Z only; the single ones take DEC B's flags and keep C.
+#define BLOCK_IO_END(REPEAT, nb)                                                                   \
+    if (REPEAT) {                                                                                  \
+        f = static_cast<uint8_t>((f & ~(FZ | FN)) | FN | (nb ? 0 : FZ));                           \
+        if (nb) {                                                                                  \
+            pcr -= 0x20000;                                                                        \
+            NEXT(21);                                                                              \
+        }                                                                                          \
+    } else {                                                                                       \
+        f = static_cast<uint8_t>((f & FC) | flag_table.dec[nb]);                                   \
+    }
 #define BLOCK_IN(NAME, STEP, REPEAT)                                                               \
     NAME : {                                                                                       \
         wr(hl, in_port(GET_c));                                                                    \
         hl = static_cast<uint16_t>(hl + STEP);                                                     \
         unsigned nb = (GET_b - 1) & 0xFF;                                                          \
         SET_b(nb);                                                                                 \
-        if (REPEAT) {                                                                              \
-            f = static_cast<uint8_t>((f & ~(FZ | FN)) | FN | (nb ? 0 : FZ));                       \
-            if (nb) {                                                                              \
-                pcr -= 0x20000;                                                                    \
-                NEXT(21);                                                                          \
-            }                                                                                      \
-        } else {                                                                                   \
-            f = static_cast<uint8_t>((f & FC) | flag_table.dec[nb]);                               \
-        }                                                                                          \
+        BLOCK_IO_END(REPEAT, nb)                                                                   \
     }                                                                                              \
     NEXT(16);
 #define BLOCK_OUT(NAME, STEP, REPEAT)                                                              \
@@ -966,15 +970,7 @@ trap_ff:
         SET_b(nb);                                                                                 \
         out_port(GET_c, rd(hl));                                                                   \
         hl = static_cast<uint16_t>(hl + STEP);                                                     \
-        if (REPEAT) {                                                                              \
-            f = static_cast<uint8_t>((f & ~(FZ | FN)) | FN | (nb ? 0 : FZ));                       \
-            if (nb) {                                                                              \
-                pcr -= 0x20000;                                                                    \
-                NEXT(21);                                                                          \
-            }                                                                                      \
-        } else {                                                                                   \
-            f = static_cast<uint8_t>((f & FC) | flag_table.dec[nb]);                               \
-        }                                                                                          \
+        BLOCK_IO_END(REPEAT, nb)                                                                   \
     }                                                                                              \
     NEXT(16);
     BLOCK_LD(ldi, 1, false)
