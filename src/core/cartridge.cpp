@@ -39,6 +39,15 @@ void make_battery_name() {
     std::memcpy(battery_path, name, sizeof name);
 }
 
+// The cartridge's ROM chip has a whole number of address lines: the mask is that of the
+// smallest power of two holding every page (a 24-page image is paged as if it were 32).
+static uint8_t page_mask(uint16_t page_count) {
+    unsigned size = 1;
+    while (size < page_count)
+        size <<= 1;
+    return static_cast<uint8_t>(size - 1);
+}
+
 static long file_length(std::FILE *f) {
     if (std::fseek(f, 0, SEEK_END) != 0) return 0;
     long length = std::ftell(f);
@@ -101,19 +110,25 @@ uint8_t load_cartridge() {
         if (!cart_loaded) rom_page_count = 0;
         return 1;
     }
+    long length = file_length(f);
+    long pages = length / ROM_PAGE_SIZE;
+    if (pages == 0) {
+        // Nothing to run: refused before the cartridge that is running is touched.
+        std::printf("File %s is smaller than one 16K page, not loaded\n", work_path);
+        std::fclose(f);
+        if (!cart_loaded) rom_page_count = 0;
+        return 1;
+    }
     if (cart_loaded) save_battery_ram(rom_page_count);
     machine_reset();
 
-    long length = file_length(f);
-    long pages = length / ROM_PAGE_SIZE;
     bool header = length - pages * ROM_PAGE_SIZE == IMAGE_HEADER_SIZE;
     if (pages > MAX_ROM_PAGES) {
         std::printf("Image larger than 4096K, only the first %d pages loaded\n", MAX_ROM_PAGES);
         pages = MAX_ROM_PAGES;
     }
     rom_page_count = static_cast<uint16_t>(pages);
-    // A 24-page (384 KB) image is paged as if it were 32 pages.
-    bank_mask = rom_page_count == 24 ? 0x1F : static_cast<uint8_t>(rom_page_count - 1);
+    bank_mask = page_mask(rom_page_count);
     std::fseek(f, header ? IMAGE_HEADER_SIZE : 0, SEEK_SET);
 
     make_battery_name();

@@ -92,8 +92,9 @@ void free_machine_memory() {
         s = nullptr;
 }
 
-// Start of ROM page m. A 24-page image has mask 0x1F, so a game can name pages 24-31 that do
-// not exist: those wrap onto the pages that do, as the address lines of such a cartridge would.
+// Start of ROM page m. The mask is a power of two minus one, so an image whose page count is
+// not a power of two can name pages that do not exist: those show page m modulo the count, as
+// a ROM mirrored across the unused part of its chip (a snapshot of a larger cartridge too).
 static uint8_t *rom_page(uint8_t m) {
     if (rom_page_count == 0) return nullptr;
     unsigned page = m < rom_page_count ? m : m % rom_page_count;

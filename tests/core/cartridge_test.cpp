@@ -39,6 +39,14 @@ class CartridgeTest : public machine_fixture {
     }
 };
 
+// Writes a byte pattern into cartridge RAM through the mapper, as a game would.
+void write_cart_ram(uint8_t bank, uint8_t seed) {
+    mapper_write(0xFFFC, bank ? 0x0C : 0x08);
+    for (uint16_t a = 0x8000; a < 0xC000; a += 0x1001)
+        write_bank[a >> 13][a] = static_cast<uint8_t>(seed + (a >> 8));
+    mapper_write(0xFFFC, 0x00);
+}
+
 struct image_case {
     const char *what;
     int pages, header, extra;
@@ -51,7 +59,7 @@ struct image_case {
 TEST_F(CartridgeTest, PageCountMaskAndHeaderRules) {
     const image_case cases[] = {
         {"one page", 1, 0, 0, 1, 0x00, 1, 1},
-        {"three pages: mask 2 puts page 0 in frame 1", 3, 0, 0, 3, 0x02, 1, 1},
+        {"three pages: mask 3", 3, 0, 0, 3, 0x03, 1, 2},
         {"16 pages behind a 512-byte header", 16, 512, 0, 16, 0x0F, 1, 2},
         {"16 pages and 256 stray bytes: read from 0", 16, 0, 256, 16, 0x0F, 1, 2},
         {"a remainder other than 512 is not a header", 2, 0, 513, 2, 0x01, 1, 2},
@@ -74,16 +82,70 @@ TEST_F(CartridgeTest, PageCountMaskAndHeaderRules) {
     }
 }
 
-TEST_F(CartridgeTest, ImageUnderOnePageLoadsNothing) {
+// Every page number a game can write, through both frame registers: the mask is that of the
+// smallest power of two holding the pages, and a masked number past the last page shows that
+// number modulo the page count, as a ROM mirrored across its chip.
+TEST_F(CartridgeTest, EveryPageNumberReachesThePageTheMaskAndMirrorName) {
+    struct size_case {
+        int pages;
+        uint8_t mask;
+    };
+    const size_case sizes[] = {{1, 0x00},  {2, 0x01},  {3, 0x03},  {4, 0x03},  {5, 0x07}, {6, 0x07},
+                               {12, 0x0F}, {16, 0x0F}, {24, 0x1F}, {32, 0x1F}, {64, 0x3F}};
+    for (int header : {0, 512}) {
+        for (const auto &c : sizes) {
+            SCOPED_TRACE(testing::Message() << c.pages << " pages, header " << header);
+            dir.write("game.sms", image(c.pages, header));
+            ASSERT_EQ(load("game.sms"), 0);
+            ASSERT_EQ(bank_mask, c.mask);
+            for (int v = 0; v < 256; ++v) {
+                uint8_t masked = static_cast<uint8_t>(v & c.mask);
+                uint8_t page_byte = static_cast<uint8_t>(masked % c.pages + 1);
+                write(0xFFFE, static_cast<uint8_t>(v));
+                write(0xFFFF, static_cast<uint8_t>(v));
+                ASSERT_EQ(read(0x4000), page_byte) << "frame 1, value " << v;
+                ASSERT_EQ(read(0x7FFF), page_byte) << "frame 1, value " << v;
+                ASSERT_EQ(read(0x8000), page_byte) << "frame 2, value " << v;
+                ASSERT_EQ(read(0xBFFF), page_byte) << "frame 2, value " << v;
+                ASSERT_EQ(read(0xDFFE), masked);
+                ASSERT_EQ(read(0xDFFF), masked);
+            }
+        }
+    }
+}
+
+// An image too short to hold one page is refused before anything changes: the cartridge that
+// was running keeps running, its battery RAM unsaved until it is really replaced.
+TEST_F(CartridgeTest, ImageUnderOnePageIsRefusedAndTheOldCartridgeRuns) {
     dir.write("old.sms", image(2));
     ASSERT_EQ(load("old.sms"), 0);
-    dir.write("tiny.sms", std::vector<uint8_t>(ROM_PAGE_SIZE - 1, 0x11));
-    EXPECT_EQ(load("tiny.sms"), 0);
-    EXPECT_EQ(cart_loaded, 0);
-    EXPECT_EQ(rom_page_count, 0);
-    // The old image is released; nothing of it is left in the map.
-    for (int s = 0; s < SLICE_COUNT; ++s)
-        EXPECT_EQ(read_slice[s], DUMMY_MEM);
+    write(0xFFFE, 1);
+    write(0xC123, 0x77);
+    write_cart_ram(0, 0x30);
+    const std::vector<uint8_t> short_files[] = {
+        std::vector<uint8_t>(50, 0x11),
+        std::vector<uint8_t>(512, 0x11), // a header and no page
+        std::vector<uint8_t>(ROM_PAGE_SIZE - 1, 0x11),
+    };
+    for (const auto &bytes : short_files) {
+        SCOPED_TRACE(bytes.size());
+        dir.write("tiny.sms", bytes);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(load("tiny.sms"), 1);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  "File " + dir.path("tiny.sms") + " is smaller than one 16K page, not loaded\n");
+        EXPECT_EQ(cart_loaded, 1);
+        EXPECT_EQ(rom_page_count, 2);
+        EXPECT_EQ(read(0x4000), 2);
+        EXPECT_EQ(read(0xC123), 0x77);
+        EXPECT_FALSE(dir.exists("old.sav"));
+        EXPECT_FALSE(dir.exists("tiny.sav"));
+    }
+
+    save_battery_ram(rom_page_count);
+    EXPECT_TRUE(dir.exists("old.sav"));
+    EXPECT_EQ(load("tiny.sms"), 1);
+    EXPECT_EQ(rom_page_count, 0); // nothing loaded: no page count either
 }
 
 TEST_F(CartridgeTest, MissingImageKeepsTheLoadedCartridge) {
@@ -166,14 +228,6 @@ TEST(BatteryName, NameWithoutRoomForTheExtensionGetsNoBatteryFile) {
     make_battery_name();
     EXPECT_NE(testing::internal::GetCapturedStdout(), "");
     EXPECT_STREQ(battery_path, "");
-}
-
-// Writes a byte pattern into cartridge RAM through the mapper, as a game would.
-void write_cart_ram(uint8_t bank, uint8_t seed) {
-    mapper_write(0xFFFC, bank ? 0x0C : 0x08);
-    for (uint16_t a = 0x8000; a < 0xC000; a += 0x1001)
-        write_bank[a >> 13][a] = static_cast<uint8_t>(seed + (a >> 8));
-    mapper_write(0xFFFC, 0x00);
 }
 
 TEST_F(CartridgeTest, BatteryRamSurvivesAChangeOfCartridge) {

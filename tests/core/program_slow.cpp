@@ -85,6 +85,38 @@ TEST(Program, GameThatNeverWritesLeavesTheOlderFileAsItWas) {
     EXPECT_EQ(dir.read("wait.sav"), older);
 }
 
+// An image shorter than one page is refused with its own message; from there the program
+// goes on exactly as for a file that is not there.
+TEST(Program, ImageUnderOnePageGoesOnAsAMissingFile) {
+    temp_dir dir;
+    dir.write("tiny.sms", std::vector<uint8_t>(50, 0x3E));
+    std::string tiny_out, missing_out;
+    int tiny_status = run_program({dir.path("tiny.sms")}, 200, &tiny_out);
+    int missing_status = run_program({dir.path("absent.sms")}, 200, &missing_out);
+
+    std::string refused =
+        "File " + dir.path("tiny.sms") + " is smaller than one 16K page, not loaded\n";
+    std::string not_present = "File " + dir.path("absent.sms") + " not present\n";
+    size_t at = tiny_out.find(refused);
+    ASSERT_NE(at, std::string::npos) << tiny_out;
+    size_t missing_at = missing_out.find(not_present);
+    ASSERT_NE(missing_at, std::string::npos) << missing_out;
+    // The busy-wait measurement differs from run to run; everything else is the same.
+    auto without_timing = [](std::string text) {
+        size_t t = text.find("time_d=");
+        if (t != std::string::npos) text.erase(t, text.find('\n', t) - t);
+        return text;
+    };
+    EXPECT_EQ(without_timing(tiny_out.substr(0, at)),
+              without_timing(missing_out.substr(0, missing_at)));
+    EXPECT_EQ(tiny_out.substr(at + refused.size()),
+              missing_out.substr(missing_at + not_present.size()));
+    EXPECT_EQ(tiny_status, missing_status);
+    EXPECT_TRUE(ends_with(tiny_out, BANNER_LINE)) << tiny_out;
+    EXPECT_FALSE(dir.exists("tiny.sav"));
+    EXPECT_EQ(dir.read("tiny.sms").size(), 50u);
+}
+
 TEST(Program, NameWithoutAKnownExtensionGivesTheMessage) {
     std::string out;
     EXPECT_EQ(run_program({"GAME.BIN"}, 10, &out), 0);
