@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "host/pc.h"
 #include "host/pc_internal.h"
@@ -70,3 +71,11 @@ int dos_drive_roots(char roots[][200], int max_roots) {
 }
 
 void dos_install_critical_error_handler() {}
+
+bool dos_program_path(char *path, int size) {
+    if (size <= 1) return false;
+    ssize_t length = readlink("/proc/self/exe", path, static_cast<size_t>(size - 1));
+    if (length <= 0 || length >= size - 1) return false;
+    path[length] = 0;
+    return true;
+}

@@ -69,6 +69,9 @@ void mouse_driver_position(uint16_t *x, uint16_t *y, uint16_t *buttons);
 // Root paths the file browser offers in place of drive letters; returns how many were written.
 int dos_drive_roots(char roots[][200], int max_roots);
 void dos_install_critical_error_handler();
+// The full path of the running program's executable, as DOS keeps it after the environment;
+// false when it is not known or does not fit.
+bool dos_program_path(char *path, int size);
 
 // --- The program's side of the clock and the picture ---------------------------------------------
 // A safe point: pending hardware interrupts are delivered here. Called after every emulated
