@@ -207,10 +207,9 @@ void menu_refresh() {
 constexpr uint8_t ASCII_BACKSPACE = 8, ASCII_ENTER = 13, ASCII_ESCAPE = 27;
 
 // The BIOS's key word: the scan code in the high byte, the character in the low (0 for an
-// extended key). A request to end the program is answered with Escape.
+// extended key). The BIOS's read waits for a key itself, at a safe point, and answers a
+// request to end the program with Escape.
 static uint16_t read_key_word() {
-    while (!bios_key_available())
-        if (host_quit_requested()) break;
     return bios_read_key();
 }
 

@@ -29,12 +29,10 @@ std::vector<uint8_t> read_drawing() {
     std::vector<uint8_t> bytes;
     std::string line;
     while (std::getline(in, line)) {
-        if (line.empty() || (line[0] != '#' && line[0] != '.'))
-            continue;
+        if (line.empty() || (line[0] != '#' && line[0] != '.')) continue;
         uint8_t byte = 0;
         for (size_t x = 0; x < 8 && x < line.size(); ++x)
-            if (line[x] == '#')
-                byte |= 0x80 >> x;
+            if (line[x] == '#') byte |= 0x80 >> x;
         bytes.push_back(byte);
     }
     return bytes;
@@ -67,7 +65,9 @@ class FontFile : public ::testing::Test {
     std::vector<uint8_t> bytes;
 };
 
-TEST_F(FontFile, SpaceIsBlank) { EXPECT_EQ(lit(of(' ')), 0); }
+TEST_F(FontFile, SpaceIsBlank) {
+    EXPECT_EQ(lit(of(' ')), 0);
+}
 
 TEST_F(FontFile, EveryPrintableCharacterShows) {
     for (int code = 33; code <= 126; ++code)
@@ -77,8 +77,8 @@ TEST_F(FontFile, EveryPrintableCharacterShows) {
 TEST_F(FontFile, NoTwoPrintableCharactersLookTheSame) {
     for (int a = 33; a <= 126; ++a)
         for (int b = a + 1; b <= 126; ++b)
-            EXPECT_NE(of(a), of(b)) << "'" << static_cast<char>(a) << "' and '" << static_cast<char>(b)
-                                    << "'";
+            EXPECT_NE(of(a), of(b))
+                << "'" << static_cast<char>(a) << "' and '" << static_cast<char>(b) << "'";
 }
 
 // Zero against capital O, and one against small l, capital I and the bar: a pixel or two is
@@ -94,7 +94,8 @@ TEST_F(FontFile, BytesAreTheDrawing) {
     const std::vector<uint8_t> drawing = read_drawing();
     ASSERT_EQ(drawing.size(), FONT_BYTES);
     for (size_t n = 0; n < FONT_BYTES; ++n)
-        EXPECT_EQ(int{bytes[n]}, int{drawing[n]}) << "character " << FIRST_CHAR + n / 8 << ", row " << n % 8;
+        EXPECT_EQ(int{bytes[n]}, int{drawing[n]})
+            << "character " << FIRST_CHAR + n / 8 << ", row " << n % 8;
 }
 
 } // namespace
