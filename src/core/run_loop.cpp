@@ -47,6 +47,10 @@ bool start_up(int argc, char **argv) {
     return_to_help = 0;
     cart_browse_pos = 0;
     snap_browse_pos = 0;
+    help_cursor = 0;
+    options_cursor = 0;
+    sound_cursor = 0;
+    joy_cursor = 0;
     // The directories start as the program's own path; a path too long for them stays empty.
     settings_defaults("");
     if (argc > 0) {
@@ -237,7 +241,9 @@ void run_loop() {
         frameskip_count = 0xFF; // the next frame is drawn
         sound_silence();
         act_on_run_state();
-        if (run_state != RUN_EMULATE) continue;
+        // A request to end the program that a screen answered (its key wait gives Escape)
+        // ends it here, before the game runs another frame.
+        if (run_state != RUN_EMULATE || host_quit_requested()) continue;
         if (emu_settings.sound) sound_resume();
         if (emu_settings.screen_kind == 1) {
             run_z80_nodraw();
