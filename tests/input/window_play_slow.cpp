@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <csignal>
 
 #include <atomic>
 #include <chrono>
@@ -14,7 +15,9 @@
 #include <thread>
 #include <vector>
 
+#include "core/temp_dir.h"
 #include "host/front_end.h"
+#include "support/menu_picture.h"
 
 namespace {
 
@@ -86,6 +89,16 @@ class WindowPlay : public ::testing::Test {
         }
         return false;
     }
+    // Polls the published picture for up to ten seconds (a screen publishes only when it
+    // draws, so pictures cannot be counted there).
+    bool shows(bool (*shown)(const pc_picture &)) {
+        for (int waited = 0; waited < 1000; ++waited) {
+            pc_read_published(&picture);
+            if (shown(picture)) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
     static void key(SDL_Scancode sc, bool down) {
         SDL_Event e = {};
         e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
@@ -107,6 +120,7 @@ class WindowPlay : public ::testing::Test {
     // What the player saw, checked on the test's thread afterwards.
     std::vector<int> seen;
     bool frozen = false, resumed = false, green = false;
+    bool help_shown = false, game_back = false, help_again = false;
 
     // Both games: the ship was seen, the right key moved it right, then the pad moved it back.
     void expect_ship_moved_right_then_back() {
@@ -191,6 +205,72 @@ TEST_F(WindowPlay, HomebrewShooterWithKeyboardAndPad) {
     run("../shared/roms/sms/homebrew/vg-fighter.sms", play_fighter);
     EXPECT_EQ(result, 0);
     expect_ship_moved_right_then_back();
+}
+
+// F1 opens the help screen over the game and Escape goes back to it; closing the window
+// while the help screen waits for a key ends the program as during play.
+void open_help(WindowPlay *w) {
+    auto ship = [](const pc_picture &p) { return find(p, 18, 18, 0, 191).count > 0; };
+    auto help = [](const pc_picture &p) {
+        return is_menu_picture(p) && menu_picture_text(p)[1].substr(10, 11) == "HELP SCREEN";
+    };
+    auto game = [](const pc_picture &p) {
+        return !is_menu_picture(p) && find(p, 18, 18, 0, 191).count > 0;
+    };
+    if (!w->until(ship, 1000)) return WindowPlay::quit();
+    w->started = true;
+    WindowPlay::key(SDL_SCANCODE_F1, true);
+    WindowPlay::key(SDL_SCANCODE_F1, false);
+    w->help_shown = w->shows(help);
+    WindowPlay::key(SDL_SCANCODE_ESCAPE, true);
+    WindowPlay::key(SDL_SCANCODE_ESCAPE, false);
+    w->game_back = w->shows(game);
+    WindowPlay::key(SDL_SCANCODE_F1, true);
+    WindowPlay::key(SDL_SCANCODE_F1, false);
+    w->help_again = w->shows(help);
+    WindowPlay::quit();
+}
+
+TEST_F(WindowPlay, HelpScreenOpensWithF1AndEscapeReturns) {
+    run("roms/demo.sms", open_help);
+    ASSERT_TRUE(started) << "no pictures came";
+    EXPECT_TRUE(help_shown) << "F1 did not show the help screen";
+    EXPECT_TRUE(game_back) << "Escape did not go back to the game";
+    EXPECT_TRUE(help_again);
+    EXPECT_EQ(result, 0); // the close inside the screen ended the program normally
+}
+
+// SIGTERM while the help screen waits for a key: the program leaves through its normal
+// shut-down, and the battery RAM the game wrote is in its ".sav".
+void terminate_in_help(WindowPlay *w) {
+    auto help = [](const pc_picture &p) {
+        return is_menu_picture(p) && menu_picture_text(p)[1].substr(10, 11) == "HELP SCREEN";
+    };
+    if (!w->frames(30)) return WindowPlay::quit();
+    w->started = true;
+    WindowPlay::key(SDL_SCANCODE_F1, true);
+    WindowPlay::key(SDL_SCANCODE_F1, false);
+    w->help_shown = w->shows(help);
+    std::raise(SIGTERM);
+}
+
+TEST_F(WindowPlay, SigtermInsideAScreenSavesBatteryRam) {
+    temp_dir dir;
+    // Maps cartridge RAM, stores 0x5A at 0x8000, then loops with interrupts on.
+    std::vector<uint8_t> image = {0xF3, 0x3E, 0x08, 0x32, 0xFC, 0xFF, 0x3E,
+                                  0x5A, 0x32, 0x00, 0x80, 0x18, 0xFE};
+    image.resize(0x4000, 0);
+    dir.write("ram.sms", image);
+    pc_install_signal_handlers();
+    std::string path = dir.path("ram.sms");
+    run(path.c_str(), terminate_in_help);
+    signal(SIGTERM, SIG_DFL);
+    ASSERT_TRUE(started) << "no pictures came";
+    EXPECT_TRUE(help_shown);
+    EXPECT_EQ(result, 0);
+    std::vector<uint8_t> saved = dir.read("ram.sav");
+    ASSERT_EQ(saved.size(), 0x4000u);
+    EXPECT_EQ(saved[0], 0x5A);
 }
 
 } // namespace
