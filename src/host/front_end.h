@@ -72,6 +72,8 @@ struct pc_picture {
     uint64_t generation; // counts publications; 0: nothing published yet
 };
 void pc_read_published(pc_picture *out);
+// The generation of the newest published picture, without copying it.
+uint64_t pc_published_generation();
 // The current display memory, DAC and overscan colour, as if published now.
 void pc_read_current(pc_picture *out);
 // 320 x 200 x 3 bytes of 8-bit RGB through the picture's DAC.

@@ -33,6 +33,7 @@ struct pc_core_state {
     uint64_t frames_emulated = 0; // host_frame_end calls only
     uint64_t first_frame_ns = 0;  // host time of the first host_frame_end: the game's first frame
     uint64_t scanlines = 0;       // host_scanline calls
+    void (*on_publish)() = nullptr; // the window front end's wake-up for a new picture
 };
 extern pc_core_state pc_core;
 

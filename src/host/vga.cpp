@@ -90,13 +90,21 @@ static void capture(pc_picture *out) {
 }
 
 void host_publish_screen() {
+    {
+        std::lock_guard<std::mutex> lock(published_mutex);
+        // Text mode keeps the last picture for a final screen dump; the window shows black.
+        if (mode == 0x13 || mode == 0x0D)
+            capture(&published);
+        else
+            published.mode = mode;
+        ++published.generation;
+    }
+    if (pc_core.on_publish) pc_core.on_publish();
+}
+
+uint64_t pc_published_generation() {
     std::lock_guard<std::mutex> lock(published_mutex);
-    // Text mode keeps the last picture for a final screen dump; the window shows black.
-    if (mode == 0x13 || mode == 0x0D)
-        capture(&published);
-    else
-        published.mode = mode;
-    ++published.generation;
+    return published.generation;
 }
 
 void pc_read_published(pc_picture *out) {

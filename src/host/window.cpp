@@ -8,7 +8,10 @@
 #include <SDL.h>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "core/run_loop.h"
@@ -260,21 +263,37 @@ void sdl_sticks_refresh() {
 }
 
 // --- Presentation --------------------------------------------------------------------------------
+// With a GPU the picture goes through an SDL renderer, which scales it. Without one the program
+// scales it itself, by nearest neighbour from the indexed picture straight into the window's
+// framebuffer, and sends the X server only what changed: a software OpenGL rasterizer or SDL's
+// software renderer both cost many times more for the same picture.
 struct window_state {
     SDL_Window *window;
-    SDL_Renderer *renderer;
+    SDL_Renderer *renderer; // null on the framebuffer path
     SDL_Texture *texture;
     SDL_AudioDeviceID audio;
     SDL_Rect picture; // where the 320 x 200 screen lands in the window
+    SDL_Rect face;    // the monitor's face: the picture with the overscan colour around it
     uint64_t shown_generation;
     uint32_t border_argb;
+    // Framebuffer path: the source column of each output column, and the colours last shown.
+    std::vector<uint16_t> column_source;
+    uint32_t shown_border;
+    bool whole_window; // the next picture repaints the whole window (resize, expose)
 };
 static window_state win;
 static pc_picture frame; // the copy being shown (64 KB: kept off the stack)
 
+static void output_size(int *w, int *h) {
+    if (win.renderer)
+        SDL_GetRendererOutputSize(win.renderer, w, h);
+    else
+        SDL_GetWindowSize(win.window, w, h);
+}
+
 static void layout() {
     int w, h;
-    SDL_GetRendererOutputSize(win.renderer, &w, &h);
+    output_size(&w, &h);
     // The monitor's face is the largest 4:3 rectangle in the window; the picture fills most of it.
     int fw = w, fh = w * 3 / 4;
     if (fh > h) {
@@ -285,11 +304,27 @@ static void layout() {
     win.picture.h = (int)(fh * PICTURE_SHARE);
     win.picture.x = (w - win.picture.w) / 2;
     win.picture.y = (h - win.picture.h) / 2;
+    int bx = (int)(win.picture.w * (1 - PICTURE_SHARE) / PICTURE_SHARE / 2);
+    int by = (int)(win.picture.h * (1 - PICTURE_SHARE) / PICTURE_SHARE / 2);
+    win.face = {win.picture.x - bx, win.picture.y - by, win.picture.w + 2 * bx,
+                win.picture.h + 2 * by};
+    win.column_source.resize((size_t)(win.picture.w > 0 ? win.picture.w : 0));
+    for (int x = 0; x < win.picture.w; ++x)
+        win.column_source[(size_t)x] = (uint16_t)(x * PC_SCREEN_WIDTH / win.picture.w);
+    win.whole_window = true;
 }
 
 static uint32_t argb(const uint8_t *c) {
     return 0xFF000000u | (uint32_t)pc_dac_8bit(c[0]) << 16 | (uint32_t)pc_dac_8bit(c[1]) << 8 |
            pc_dac_8bit(c[2]);
+}
+
+// The published picture's colours; all black once text mode ended the picture or under
+// "/mono", which shows nothing.
+static void frame_palette(uint32_t palette[256]) {
+    bool shown = frame.mode == 0x13;
+    for (int i = 0; i < 256; ++i)
+        palette[i] = shown ? argb(frame.dac[i]) : 0xFF000000u;
 }
 
 static void update_texture() {
@@ -299,10 +334,8 @@ static void update_texture() {
     void *pixels;
     int pitch;
     if (SDL_LockTexture(win.texture, nullptr, &pixels, &pitch) != 0) return;
-    bool shown = frame.mode == 0x13; // text mode ends the picture; "/mono" shows nothing
     uint32_t palette[256];
-    for (int i = 0; i < 256; ++i)
-        palette[i] = shown ? argb(frame.dac[i]) : 0xFF000000u;
+    frame_palette(palette);
     for (int y = 0; y < PC_SCREEN_HEIGHT; ++y) {
         uint32_t *row = (uint32_t *)((uint8_t *)pixels + y * pitch);
         const uint8_t *src = frame.pixels + y * PC_SCREEN_WIDTH;
@@ -313,25 +346,78 @@ static void update_texture() {
     win.border_argb = palette[frame.overscan];
 }
 
-static void present() {
+static void present_renderer() {
     update_texture();
-    int w, h;
-    SDL_GetRendererOutputSize(win.renderer, &w, &h);
     SDL_SetRenderDrawColor(win.renderer, 0, 0, 0, 255);
     SDL_RenderClear(win.renderer);
-    // The overscan colour fills the monitor's face around the picture.
-    SDL_Rect face = win.picture;
-    int bx = (int)(win.picture.w * (1 - PICTURE_SHARE) / PICTURE_SHARE / 2);
-    int by = (int)(win.picture.h * (1 - PICTURE_SHARE) / PICTURE_SHARE / 2);
-    face.x -= bx;
-    face.y -= by;
-    face.w += 2 * bx;
-    face.h += 2 * by;
     uint32_t b = win.border_argb;
     SDL_SetRenderDrawColor(win.renderer, b >> 16 & 0xFF, b >> 8 & 0xFF, b & 0xFF, 255);
-    SDL_RenderFillRect(win.renderer, &face);
+    SDL_RenderFillRect(win.renderer, &win.face);
     SDL_RenderCopy(win.renderer, win.texture, nullptr, &win.picture);
     SDL_RenderPresent(win.renderer);
+}
+
+static SDL_Rect clipped(SDL_Rect r, const SDL_Surface *surface) {
+    SDL_Rect all = {0, 0, surface->w, surface->h}, out;
+    if (!SDL_IntersectRect(&r, &all, &out)) out = {0, 0, 0, 0};
+    return out;
+}
+
+static void present_framebuffer() {
+    SDL_Surface *surface = SDL_GetWindowSurface(win.window); // a new one after a resize
+    if (!surface || surface->format->BytesPerPixel != 4) return;
+    pc_read_published(&frame);
+    bool new_picture = frame.generation != win.shown_generation;
+    win.shown_generation = frame.generation;
+    uint32_t palette[256];
+    bool shown = frame.mode == 0x13;
+    for (int i = 0; i < 256; ++i) {
+        uint32_t c = shown ? argb(frame.dac[i]) : 0xFF000000u;
+        palette[i] = SDL_MapRGB(surface->format, c >> 16 & 0xFF, c >> 8 & 0xFF, c & 0xFF);
+    }
+    uint32_t border = palette[frame.overscan];
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+
+    SDL_Rect changed[2];
+    int rects = 0;
+    if (win.whole_window || border != win.shown_border) {
+        if (win.whole_window) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+        SDL_FillRect(surface, &win.face, border);
+        changed[rects++] =
+            clipped(win.whole_window ? SDL_Rect{0, 0, surface->w, surface->h} : win.face, surface);
+        new_picture = true;
+    }
+    if (new_picture) {
+        SDL_Rect r = clipped(win.picture, surface);
+        const uint8_t *last_source = nullptr;
+        uint32_t *last_row = nullptr;
+        for (int y = r.y; y < r.y + r.h; ++y) {
+            int sy = (y - win.picture.y) * PC_SCREEN_HEIGHT / win.picture.h;
+            const uint8_t *src = frame.pixels + sy * PC_SCREEN_WIDTH;
+            uint32_t *row = (uint32_t *)((uint8_t *)surface->pixels + y * surface->pitch) + r.x;
+            if (src == last_source) {
+                std::memcpy(row, last_row, (size_t)r.w * 4); // a line shown twice
+            } else {
+                const uint16_t *column = win.column_source.data() + (r.x - win.picture.x);
+                for (int x = 0; x < r.w; ++x)
+                    row[x] = palette[src[column[x]]];
+            }
+            last_source = src;
+            last_row = row;
+        }
+        if (rects == 0) changed[rects++] = r;
+    }
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    win.shown_border = border;
+    win.whole_window = false;
+    if (rects > 0) SDL_UpdateWindowSurfaceRects(win.window, changed, rects);
+}
+
+static void present() {
+    if (win.renderer)
+        present_renderer();
+    else
+        present_framebuffer();
 }
 
 // --- Events --------------------------------------------------------------------------------------
@@ -363,7 +449,7 @@ static void mouse_update() {
     // Window coordinates to renderer output coordinates (they differ on high-density displays).
     int ww, wh, ow, oh;
     SDL_GetWindowSize(win.window, &ww, &wh);
-    SDL_GetRendererOutputSize(win.renderer, &ow, &oh);
+    output_size(&ow, &oh);
     if (ww > 0 && wh > 0) {
         mx = mx * ow / ww;
         my = my * oh / wh;
@@ -406,6 +492,54 @@ static void program_thread(int argc, char **argv, int *result) {
     SDL_PushEvent(&e);
 }
 
+// A new picture wakes the window's thread, which otherwise sleeps in its event wait.
+static void wake_for_picture() {
+    SDL_Event e = {};
+    e.type = wake_event;
+    SDL_PushEvent(&e);
+}
+
+// Mesa's hardware drivers need a render node under /dev/dri: without one there is no GPU, and
+// an OpenGL renderer would run on a software rasterizer.
+static bool has_render_node() {
+    for (int n = 128; n < 136; ++n) {
+        char path[32];
+        std::snprintf(path, sizeof path, "/dev/dri/renderD%d", n);
+        if (access(path, R_OK | W_OK) == 0) return true;
+    }
+    return false;
+}
+
+// A renderer that draws in software after all (a software OpenGL implementation).
+static bool renderer_is_software(SDL_Renderer *renderer) {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer, &info) != 0) return false;
+    if (info.flags & SDL_RENDERER_SOFTWARE) return true;
+    if (std::strncmp(info.name, "opengl", 6) != 0) return false;
+    using get_string_fn = const unsigned char *(*)(unsigned);
+    auto get_string = reinterpret_cast<get_string_fn>(SDL_GL_GetProcAddress("glGetString"));
+    constexpr unsigned GL_RENDERER_NAME = 0x1F01;
+    const char *name =
+        get_string ? reinterpret_cast<const char *>(get_string(GL_RENDERER_NAME)) : nullptr;
+    if (!name) return false;
+    return std::strstr(name, "llvmpipe") || std::strstr(name, "softpipe") ||
+           std::strstr(name, "Software") || std::strstr(name, "swrast");
+}
+
+// A GPU renderer, or null for the framebuffer path. SDL_RENDER_DRIVER, SDL's own setting,
+// chooses a renderer whatever the machine has.
+static SDL_Renderer *create_renderer(SDL_Window *window) {
+    bool chosen = std::getenv("SDL_RENDER_DRIVER") != nullptr;
+    if (!chosen && !has_render_node()) return nullptr;
+    SDL_Renderer *renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC);
+    if (!renderer) renderer = SDL_CreateRenderer(window, -1, 0);
+    if (renderer && !chosen && renderer_is_software(renderer)) {
+        SDL_DestroyRenderer(renderer);
+        renderer = nullptr;
+    }
+    return renderer;
+}
+
 int run_window(const host_options &opts, int argc, char **argv) {
     if (!pc_start(opts)) return 2;
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
@@ -426,15 +560,22 @@ int run_window(const host_options &opts, int argc, char **argv) {
     if (opts.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     win.window = SDL_CreateWindow("Corvale", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, face_w,
                                   face_h, flags);
+    bool shows = false;
     if (win.window) {
-        win.renderer = SDL_CreateRenderer(win.window, -1, SDL_RENDERER_PRESENTVSYNC);
-        if (!win.renderer) win.renderer = SDL_CreateRenderer(win.window, -1, 0);
+        // The window's own framebuffer, not one SDL would back with an OpenGL texture.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        win.renderer = create_renderer(win.window);
+        if (win.renderer) {
+            win.texture =
+                SDL_CreateTexture(win.renderer, SDL_PIXELFORMAT_ARGB8888,
+                                  SDL_TEXTUREACCESS_STREAMING, PC_SCREEN_WIDTH, PC_SCREEN_HEIGHT);
+            shows = win.texture != nullptr;
+        } else {
+            SDL_Surface *surface = SDL_GetWindowSurface(win.window);
+            shows = surface && surface->format->BytesPerPixel == 4;
+        }
     }
-    if (win.renderer)
-        win.texture =
-            SDL_CreateTexture(win.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                              PC_SCREEN_WIDTH, PC_SCREEN_HEIGHT);
-    if (!win.texture) {
+    if (!shows) {
         std::fprintf(stderr, "corvale: cannot open a window (%s)\n", SDL_GetError());
         if (win.audio) SDL_CloseAudioDevice(win.audio);
         SDL_Quit();
@@ -456,13 +597,17 @@ int run_window(const host_options &opts, int argc, char **argv) {
     const uint64_t period_ns = 1000000000ull / (uint64_t)refresh;
 
     program_done.store(false);
+    pc_core.on_publish = wake_for_picture;
     int result = 0;
     std::thread program(program_thread, argc, argv, &result);
     bool window_closed = false;
+    bool redraw = true; // an expose or a resize: present even without a new picture
+    uint64_t last_present = 0, presents = 0;
     for (;;) {
-        uint64_t frame_start = host_time_ns();
+        // Sleep until an event comes: input, the window system, or a new picture.
         SDL_Event e;
-        while (SDL_PollEvent(&e)) {
+        bool got = SDL_WaitEventTimeout(&e, 100) != 0;
+        while (got) {
             switch (e.type) {
             case SDL_QUIT:
                 window_closed = true;
@@ -477,7 +622,8 @@ int run_window(const host_options &opts, int argc, char **argv) {
             case SDL_WINDOWEVENT:
                 if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) layout();
                 if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) release_all_keys();
-                win.shown_generation = ~0ull;
+                win.whole_window = true; // exposed, resized, moved: paint it all again
+                redraw = true;
                 break;
             case SDL_MOUSEMOTION:
             case SDL_MOUSEBUTTONDOWN:
@@ -500,24 +646,43 @@ int run_window(const host_options &opts, int argc, char **argv) {
             default:
                 break;
             }
+            got = SDL_PollEvent(&e) != 0;
         }
         // A program that ended without ever showing a picture (the program is not built yet)
         // leaves its empty window until it is closed.
         if (program_done.load() && (vga_graphics_mode_was_set() || window_closed || pc_quit.load()))
             break;
+        if (!redraw && pc_published_generation() == win.shown_generation) continue;
+        // At most once per display refresh: a faster program's pictures wait for the next one.
+        uint64_t now = host_time_ns();
+        if (now - last_present < period_ns) {
+            SDL_Delay((Uint32)((period_ns - (now - last_present)) / 1000000) + 1);
+            now = host_time_ns();
+        }
         present();
-        uint64_t spent = host_time_ns() - frame_start;
-        if (spent < period_ns) SDL_Delay((Uint32)((period_ns - spent) / 1000000));
+        redraw = false;
+        last_present = now;
+        ++presents;
     }
+    pc_core.on_publish = nullptr;
+    uint64_t end = host_time_ns();
+    uint64_t first_frame = pc_core.first_frame_ns;
+    uint64_t frames = pc_core.frames_emulated;
     program.join();
     if (win.audio) SDL_CloseAudioDevice(win.audio);
     audio_stop_realtime();
     sdl_sticks_close();
-    SDL_DestroyTexture(win.texture);
-    SDL_DestroyRenderer(win.renderer);
+    if (win.texture) SDL_DestroyTexture(win.texture);
+    if (win.renderer) SDL_DestroyRenderer(win.renderer);
     SDL_DestroyWindow(win.window);
     win = {};
     SDL_Quit();
     pc_shutdown();
+    if (opts.bench && frames > 1 && end > first_frame) {
+        // From the game's first frame on, as the headless figure counts.
+        double seconds = (end - first_frame) / 1e9;
+        std::printf("fps=%.1f\npresented=%.1f\n", (frames - 1) / seconds, presents / seconds);
+        std::fflush(stdout);
+    }
     return result;
 }
