@@ -27,23 +27,29 @@ DISPLAY=$display SDL_AUDIODRIVER=dummy "$exe" --bench "${args[@]}" >/tmp/corvale
 pid=$!
 ticks=$(getconf CLK_TCK)
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
+# SDL names its audio thread "SDLAudio..."
+audio_ticks() {
+    local sum=0
+    for task in /proc/$pid/task/*; do
+        case "$(cat "$task/comm")" in SDLAudio*) sum=$((sum + $(awk '{print $14 + $15}' "$task/stat"))) ;; esac
+    done
+    echo $sum
+}
 sleep 5
 start=$(cpu_ticks)
+audio_start=$(audio_ticks)
 start_ns=$(date +%s%N)
 sleep "$seconds"
 end=$(cpu_ticks)
+audio_end=$(audio_ticks)
 end_ns=$(date +%s%N)
 peak_kb=$(awk '/VmHWM/ {print $2}' "/proc/$pid/status")
-audio_ticks=0
-for task in /proc/$pid/task/*; do
-    name=$(cat "$task/comm")
-    case "$name" in *udio*|SDLAudio*) audio_ticks=$((audio_ticks + $(awk '{print $14 + $15}' "$task/stat"))) ;; esac
-done
 kill -TERM "$pid"
 wait "$pid" || true
 elapsed=$(awk -v a="$start_ns" -v b="$end_ns" 'BEGIN {print (b - a) / 1e9}')
 awk -v s="$start" -v e="$end" -v t="$ticks" -v el="$elapsed" -v kb="$peak_kb" \
     'BEGIN {printf "cpu_share=%.1f%% of one core over %.1f s\npeak_rss=%.1f MB\n", 100 * (e - s) / t / el, el, kb / 1024}'
-awk -v a="$audio_ticks" -v t="$ticks" 'BEGIN {printf "audio_thread_cpu=%.2f s in all\n", a / t}'
+awk -v s="$audio_start" -v e="$audio_end" -v t="$ticks" -v el="$elapsed" \
+    'BEGIN {printf "audio_thread_share=%.1f%% of one core\n", 100 * (e - s) / t / el}'
 grep -E '^(fps|presented)=' /tmp/corvale-window-bench.$$ || true
 rm -f /tmp/corvale-window-bench.$$

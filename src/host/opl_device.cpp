@@ -89,7 +89,7 @@ static void write_register(uint16_t reg, uint8_t value) {
         update_timers();
     registers[reg] = value;
     if (log_enabled) write_log.push_back({reg, value});
-    audio_event({PC_AUDIO_OPL, value, reg, 0});
+    audio_event({PC_AUDIO_OPL, value, reg, 0, 0});
 }
 
 void opl_port_write(uint16_t port, uint8_t value) {

@@ -90,13 +90,17 @@ struct pc_audio_event {
     uint8_t value;    // OPL value, or speaker gate bits
     uint16_t reg;     // OPL register (bank 2: 0x100 + r)
     uint32_t divisor; // speaker: PIT channel 2 divisor
+    uint64_t time;    // emulated time: the scan line it happened in (audio_event sets it)
 };
 void audio_reset();
 void audio_event(const pc_audio_event &event);
-// Realtime: the audio callback's work (applies queued writes, then renders frames).
+// Realtime: the audio callback's work. Renders the next frames, a fixed latency behind the
+// program's time, applying each queued event at its sample.
 void audio_render_realtime(int16_t *out, int frames);
 void audio_start_realtime(int rate);
 void audio_stop_realtime();
+// The program's emulated time (scan lines), which the realtime renderer follows.
+void audio_program_time(uint64_t scanlines);
 
 // Headless (headless.cpp)
 void headless_reset();

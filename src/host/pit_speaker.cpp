@@ -24,7 +24,8 @@ void pit_reset() {
 }
 
 static void speaker_changed() {
-    audio_event({PC_AUDIO_SPEAKER, (uint8_t)(port61 & SPEAKER_GATE_BITS), 0, channels[2].divisor});
+    audio_event(
+        {PC_AUDIO_SPEAKER, (uint8_t)(port61 & SPEAKER_GATE_BITS), 0, channels[2].divisor, 0});
 }
 
 static void channel_loaded(int n) {

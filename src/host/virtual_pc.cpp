@@ -89,6 +89,7 @@ void host_frame_end() {
     ++pc_core.frames;
     if (pc_core.frames_emulated++ == 0) pc_core.first_frame_ns = host_time_ns();
     script_frame_end(); // scripted keys and the frame limit, in either front end
+    audio_program_time(pc_core.scanlines);
     pc_deliver_interrupts();
 }
 
