@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "core/machine.h"
 #include "core/report.h"
@@ -61,6 +62,12 @@ static void read_battery_file() {
     std::memset(BRAM[0], 0, BRAM_BANK_SIZE);
     std::memset(BRAM[1], 0, BRAM_BANK_SIZE);
     if (battery_path[0] == 0) return;
+    std::error_code ignored;
+    if (std::filesystem::is_directory(battery_path, ignored)) {
+        // Nothing to read; the game starts with cleared RAM, which cannot be kept there.
+        std::printf("SAV file %s is a folder, battery RAM will not be kept\n", battery_path);
+        return;
+    }
     std::FILE *f = std::fopen(battery_path, "rb");
     if (!f) return;
     long size = file_length(f);
