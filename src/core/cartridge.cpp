@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "core/machine.h"
+#include "core/replace_file.h"
 #include "core/report.h"
 #include "core/text.h"
 
@@ -17,27 +18,12 @@ char battery_path[PATH_BUFFER_SIZE];
 constexpr long IMAGE_HEADER_SIZE = 512;
 
 void make_battery_name() {
-    char name[PATH_BUFFER_SIZE];
-    std::memcpy(name, work_path, sizeof name);
-    name[PATH_BUFFER_SIZE - 1] = 0;
-    // The extension starts at the last '.' of the file name; a '.' in a directory name
-    // does not count.
-    for (size_t i = std::strlen(name); i-- > 0;) {
-        if (name[i] == '\\' || name[i] == '/') break;
-        if (name[i] == '.') {
-            name[i] = 0;
-            break;
-        }
-    }
-    size_t length = std::strlen(name);
-    if (length + 4 >= PATH_BUFFER_SIZE) {
+    // The battery file lies beside the image: the image's extension replaced by ".sav".
+    if (!with_extension(battery_path, sizeof battery_path, work_path, ".sav")) {
         // No room for ".sav": keep no battery file rather than one under a cut name.
         std::printf("Save file name too long, battery RAM will not be kept : %s\n", work_path);
         battery_path[0] = 0;
-        return;
     }
-    std::memcpy(name + length, ".sav", 5);
-    std::memcpy(battery_path, name, sizeof name);
 }
 
 // The cartridge's ROM chip has a whole number of address lines: the mask is that of the
@@ -144,22 +130,17 @@ uint8_t load_cartridge() {
     return 0;
 }
 
-// Writes the banks in use to a temporary file beside the battery file and renames it over
-// the old one, so a write that fails part way never destroys the earlier file.
+// Writes the banks in use beside the battery file and renames them over it, so a write that
+// fails part way never destroys the earlier file.
 static bool write_battery_file(int banks) {
-    char temporary[PATH_BUFFER_SIZE + 8];
-    std::snprintf(temporary, sizeof temporary, "%s.tmp", battery_path);
-    std::FILE *f = std::fopen(temporary, "wb");
+    replacement_file replacement;
+    std::FILE *f = replacement_open(replacement, battery_path);
     if (!f) return false;
     bool written = true;
     for (int b = 0; b < banks; ++b)
         if (std::fwrite(BRAM[b], 1, BRAM_BANK_SIZE, f) != static_cast<size_t>(BRAM_BANK_SIZE))
             written = false;
-    if (std::fflush(f) != 0) written = false;
-    if (std::fclose(f) != 0) written = false;
-    if (written && std::rename(temporary, battery_path) == 0) return true;
-    std::remove(temporary);
-    return false;
+    return replacement_commit(replacement, written);
 }
 
 static bool bank_in_use(int b) {

@@ -10,6 +10,22 @@ bool copy_text(char *dst, size_t size, const char *src) {
     return true;
 }
 
+bool with_extension(char *dst, size_t size, const char *path, const char *extension) {
+    size_t stem = std::strlen(path);
+    for (size_t i = stem; i-- > 0;) {
+        if (path[i] == '\\' || path[i] == '/') break;
+        if (path[i] == '.') {
+            stem = i;
+            break;
+        }
+    }
+    size_t extension_length = std::strlen(extension);
+    if (stem + extension_length >= size) return false;
+    std::memmove(dst, path, stem); // dst may be path itself
+    std::memcpy(dst + stem, extension, extension_length + 1);
+    return true;
+}
+
 static char fold(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }

@@ -8,6 +8,12 @@
 // not fit with its terminating zero: a name is refused rather than cut into another name.
 bool copy_text(char *dst, size_t size, const char *src);
 
+// Copies path into dst with its extension replaced: the extension starts at the last '.' after
+// the last '/' or backslash (a '.' in a directory name does not count), and a name without one
+// gets the new extension appended. Returns false, leaving dst untouched, when the result does not
+// fit in size with its terminating zero.
+bool with_extension(char *dst, size_t size, const char *path, const char *extension);
+
 // Lower-cases a text in place (A-Z only).
 void lower_case(char *text);
 
