@@ -183,14 +183,18 @@ static void mark_row(uint16_t row) {
     dirty_rows[dirty_count] = VDP_ROWS_END;
 }
 
+// The top two bits of each 4-bit component, in the Master System layout 00BBGGRR.
+static uint8_t gg_approx_colour(uint8_t lo, uint8_t hi) {
+    return static_cast<uint8_t>(((lo & 0xC0) >> 4) | ((lo & 0x0C) >> 2) | ((hi & 0x0C) << 2));
+}
+
 // A Game Gear colour is two bytes; it changes only when the second (odd) byte arrives.
 static void gg_colour_written(uint16_t i) {
     if ((i & 1) == 0) return;
     uint8_t n = static_cast<uint8_t>(i >> 1);
     uint8_t lo = VPAL[i & 0x3E];       // GGGGRRRR
     uint8_t hi = VPAL[(i & 0x3E) + 1]; // xxxxBBBB
-    gg_approx[n] =
-        static_cast<uint8_t>(((lo & 0xC0) >> 4) | ((lo & 0x0C) >> 2) | ((hi & 0x0C) << 2));
+    gg_approx[n] = gg_approx_colour(lo, hi);
     if (emu_settings.colourapprox == 0) {
         set_gg_colour(n, lo, hi);
         if (n == 0) update_border(); // the Game Gear border follows colour 0
@@ -269,6 +273,16 @@ void vdp_power_on() {
     vline = 0;
     if (gg_cart) {
         std::memset(gg_approx, 0, sizeof gg_approx);
+        colour_map = gg_approx;
+    } else {
+        colour_map = VPAL;
+    }
+}
+
+void vdp_colour_map_rebuild() {
+    if (gg_cart) {
+        for (uint8_t n = 0; n < 32; ++n)
+            gg_approx[n] = gg_approx_colour(VPAL[2 * n], VPAL[2 * n + 1]);
         colour_map = gg_approx;
     } else {
         colour_map = VPAL;

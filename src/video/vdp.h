@@ -90,3 +90,7 @@ uint8_t vdp_status_read();
 
 // Power-on state of the VDP and the colour map (part of the machine reset).
 void vdp_power_on();
+
+// The colour map for the machine kind in gg_cart, with gg_approx rebuilt from the whole colour
+// RAM: for colour RAM that arrived in one piece (a snapshot) rather than through the data port.
+void vdp_colour_map_rebuild();
