@@ -20,8 +20,7 @@ uint64_t plane_expand[256];
 
 constexpr int SCR_TABLE_SIZE = 256 * 64;
 
-// The TMS9918 colours as DAC values; colour 0 (transparent on the chip) shows black.
-static const uint8_t tms_palette[16][3] = {
+const uint8_t tms_palette[16][3] = {
     {0, 0, 0},  {0, 0, 0},    {7, 47, 7},   {23, 55, 23}, {7, 7, 55},  {15, 23, 55},
     {39, 7, 7}, {15, 47, 55}, {55, 7, 7},   {55, 23, 23}, {47, 47, 7}, {47, 47, 31},
     {7, 31, 7}, {47, 15, 39}, {39, 39, 39}, {55, 55, 55},

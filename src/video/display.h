@@ -24,6 +24,10 @@ constexpr uint8_t VGA_MODE_TEXT = 0x03;
 constexpr uint8_t SCREEN_KIND_VGA = 8;
 constexpr uint8_t SCREEN_KIND_MONO = 1;
 
+// The TMS9918 colours as DAC values (6 bits: red, green, blue); colour 0, transparent on the
+// chip, shows black.
+extern const uint8_t tms_palette[16][3];
+
 extern uint8_t *screen_base;             // first byte of the host display memory
 extern uint8_t *scr_line[PICTURE_LINES]; // host address of each picture line's first pixel
 
