@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -20,6 +21,7 @@
 #include "input/keyboard.h"
 #include "screens/text.h"
 #include "video/display.h"
+#include "video/ports.h"
 #include "video/render.h"
 #include "video/vdp.h"
 
@@ -35,6 +37,9 @@ class files_fixture : public ::testing::Test {
         // A key wait with nothing queued lets time run to this limit and then answers Escape.
         opts.frames = 100;
         pc_init(opts);
+        // The machine reset leaves Game Gear ports 2-5 alone: a loaded snapshot must not hand
+        // its values on to the tests that follow.
+        kept_gg_ports = {gg_port2, gg_port3, gg_port4, gg_port5};
         settings_defaults("corvale");
         run_state = RUN_EMULATE;
         cart_loaded = 0;
@@ -59,6 +64,10 @@ class files_fixture : public ::testing::Test {
         free_machine_memory();
         gg_cart = gg_mode = 0;
         run_state = RUN_EMULATE;
+        gg_port2 = kept_gg_ports[0];
+        gg_port3 = kept_gg_ports[1];
+        gg_port4 = kept_gg_ports[2];
+        gg_port5 = kept_gg_ports[3];
         pc_shutdown();
     }
 
@@ -120,5 +129,6 @@ class files_fixture : public ::testing::Test {
     }
 
     std::vector<std::vector<uint8_t>> pages;
+    std::array<uint8_t, 4> kept_gg_ports{};
     temp_dir dir;
 };
