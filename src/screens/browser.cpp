@@ -30,6 +30,7 @@ constexpr uint8_t NAME_COLUMN = 8;     // files, roots and the not-listed line
 constexpr uint8_t DIR_NAME_COLUMN = 9; // folders, after a '/' in column 8
 constexpr uint8_t MARK_COLUMN = 13;    // "<MORE>" or "<<<>>>"
 constexpr uint8_t BOTTOM_MARK_ROW = 23;
+constexpr uint8_t MESSAGE_COLUMN = 19; // on row 0, right of the mark
 constexpr uint32_t PAGE_STEP = 22;
 
 // --- Path routines ----------------------------------------------------------------------------
@@ -289,7 +290,9 @@ static void draw_entry(const browse_list &list, uint32_t i, uint8_t row, uint8_t
     }
 }
 
-static void draw_page(const browse_list &list, uint32_t selection) {
+static void draw_page(const browse_list &list, uint32_t selection, bool too_long) {
+    clear_rect(MESSAGE_COLUMN, 0, MENU_COLUMNS, 1, TEXT_NORMAL);
+    if (too_long) print_at(MESSAGE_COLUMN, 0, TEXT_NORMAL, "PATH TOO LONG");
     clear_rect(LIST_CLEAR_COLUMN, LIST_FIRST_ROW, MENU_COLUMNS, LIST_FIRST_ROW + LIST_ROWS,
                TEXT_NORMAL);
     print_at(MARK_COLUMN, 0, TEXT_NORMAL, selection > 0 ? "<MORE>" : "<<<>>>");
@@ -313,6 +316,8 @@ struct browser_run {
     // What the last Enter changed, put back when the folder it leads to cannot be read.
     char saved_path[PATH_BUFFER_SIZE] = {};
     char saved_left[BROWSE_NAME_SIZE] = {};
+    // The last Enter was refused: the path it leads to would not fit in 199 characters.
+    bool too_long = false;
 };
 
 enum class after_key { stay, entered, went_up, chosen, cancelled };
@@ -357,14 +362,20 @@ static after_key enter_selected(browser_run &run) {
     const char *name = run.list.name(run.selection);
     switch (run.list.kind(run.selection)) {
     case BROWSE_DIRECTORY:
-        if (std::strcmp(name, "..") == 0)
-            return path_parent() ? after_key::went_up : after_key::stay;
-        return path_append_dir(name) ? after_key::entered : after_key::stay;
+        if (std::strcmp(name, "..") == 0) {
+            if (path_parent()) return after_key::went_up;
+        } else if (path_append_dir(name)) {
+            return after_key::entered;
+        }
+        run.too_long = true;
+        return after_key::stay;
     case BROWSE_FILE: {
         // A path that would not fit is not chosen: a cut name could open another file.
         size_t length = std::strlen(work_path);
-        if (!copy_text(work_path + length, PATH_BUFFER_SIZE - length, name)) return after_key::stay;
-        return after_key::chosen;
+        if (copy_text(work_path + length, PATH_BUFFER_SIZE - length, name))
+            return after_key::chosen;
+        run.too_long = true;
+        return after_key::stay;
     }
     case BROWSE_DRIVE:
         copy_text(work_path, PATH_BUFFER_SIZE, name);
@@ -458,7 +469,8 @@ uint8_t file_browser(const char *suffix1, const char *suffix2, const char *suffi
         result = after_key::cancelled; // not even a root can be read: nothing to browse
     }
     while (result != after_key::chosen && result != after_key::cancelled) {
-        draw_page(run.list, run.selection);
+        draw_page(run.list, run.selection, run.too_long);
+        run.too_long = false;
         menu_refresh();
         result = browse_key(run, wait_key());
         if (result == after_key::entered || result == after_key::went_up) reload(run, result);

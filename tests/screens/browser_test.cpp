@@ -343,7 +343,15 @@ TEST_F(Browser, PathsThatWouldNotFitAreRefused) {
     make_folder(games, name + "/subfolder");
     make_file(games, name + "/abc.sms");
     make_file(games, name + "/abcdefghij.sms");
-    // The list: .., subfolder, abc.sms, abcdefghij.sms, the roots.
+    // The list: .., subfolder, abc.sms, abcdefghij.sms, the roots. A refused Enter says why
+    // until the next key.
+    down();
+    enter();
+    escape();
+    EXPECT_EQ(browse(deep + "x.sms"), 1);
+    EXPECT_EQ(grid_row(0).substr(19), "PATH TOO LONG");
+    EXPECT_EQ(shown(1), "/subfolder");
+
     down();
     enter(); // subfolder: refused, the list stays
     down();
@@ -354,6 +362,7 @@ TEST_F(Browser, PathsThatWouldNotFitAreRefused) {
     EXPECT_EQ(browse(deep + "x.sms"), 0);
     EXPECT_EQ(std::string(work_path), deep + "abc.sms");
     EXPECT_EQ(browse_pos, 2u);
+    EXPECT_EQ(grid_row(0).substr(19), std::string(13, ' '));
 }
 
 TEST_F(Browser, AFolderThatCannotBeReadLeavesTheListAsItWas) {
