@@ -39,7 +39,7 @@ static bool is_separator(char c) {
     return c == '/' || c == '\\';
 }
 
-// Where a path without any folder part points: the current folder.
+// Where a path naming no folder points: the current folder.
 static const char CURRENT_FOLDER[] = "./";
 
 void strip_file_name(char *path) {
@@ -250,7 +250,7 @@ static bool read_directory(browse_list &list, const char *const suffixes[3]) {
 
 // What a row shows of a name: all of it when it fits the width, else its start, a '~' and its
 // end, so names that share a long beginning still look different. Bytes that are not printable
-// ASCII (such as the parts of a UTF-8 letter) show as '?'.
+// ASCII (such as the bytes of a UTF-8 letter) show as '?'.
 static void shown_name(const char *name, size_t width, char *out) {
     auto printable = [](char c) { return c >= ' ' && c <= '~' ? c : '?'; };
     size_t length = std::strlen(name);

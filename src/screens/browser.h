@@ -36,7 +36,7 @@ uint8_t file_name_prompt(uint8_t first_row, const char *title);
 
 // Path routines. Separators are '/' and '\'. Nothing is ever cut to fit: a routine that would
 // overflow a 200-byte path refuses and leaves it as it was.
-// Keeps the folder part of a path-sized buffer, its last separator included; a path without a
+// Keeps the folder of a path in a path-sized buffer, its last separator included; a path without a
 // separator names a file in the current folder and becomes "./".
 void strip_file_name(char *path);
 // work_path goes up one folder; the name of the folder left goes to left_dir_name (empty when
