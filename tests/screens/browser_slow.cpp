@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/settings.h"
 #include "core/temp_dir.h"
 #include "host/front_end.h"
 
@@ -38,6 +39,7 @@ program_run run_from(const temp_dir &dir, const std::string &keys, long frames) 
     for (uint8_t index : picture.pixels)
         ++run.colour_counts[index];
     pc_shutdown();
+    run_state = RUN_EMULATE; // the program ended with 10: the next test starts afresh
     return run;
 }
 
