@@ -51,6 +51,7 @@ bool start_up(int argc, char **argv) {
     options_cursor = 0;
     sound_cursor = 0;
     joy_cursor = 0;
+    par_cursor = 0;
     // The directories start as the program's own path; a path too long for them stays empty.
     settings_defaults("");
     if (argc > 0) {

@@ -73,6 +73,22 @@ void dos_install_critical_error_handler();
 // false when it is not known or does not fit.
 bool dos_program_path(char *path, int size);
 
+// Directory search, one folder at a time, as DOS's find-first and find-next give it: every entry
+// with its whole name ("." and ".." included) and whether it is a folder. Links count as what
+// they point to; devices, pipes, sockets and dangling links as neither a folder nor a file.
+constexpr int DOS_NAME_SIZE = 256; // a Linux name: at most 255 bytes and a zero
+enum dos_entry_kind : uint8_t {
+    DOS_ENTRY_FILE,
+    DOS_ENTRY_DIRECTORY,
+    DOS_ENTRY_OTHER,
+};
+struct dos_directory;
+// nullptr when the folder cannot be opened (missing, not a folder, no permission).
+dos_directory *dos_open_directory(const char *path);
+// The next entry; false at the end of the folder.
+bool dos_next_entry(dos_directory *directory, char name[DOS_NAME_SIZE], dos_entry_kind *kind);
+void dos_close_directory(dos_directory *directory);
+
 // --- The program's side of the clock and the picture ---------------------------------------------
 // A safe point: pending hardware interrupts are delivered here. Called after every emulated
 // scan line (with the line's emulated time), in every wait of the program, and by the loops

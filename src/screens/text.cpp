@@ -261,7 +261,18 @@ uint8_t line_input(uint8_t column, uint8_t row, uint8_t attribute, uint8_t max_l
     }
 }
 
+// The cursor keys share their codes with capital letters (Up is 0x48, 'H'). The file-name
+// prompt drops these codes, so it neither types 'H' for Up nor takes those six capitals.
+static bool cursor_key(uint8_t k) {
+    return k == SCAN_HOME || k == SCAN_UP || k == SCAN_LEFT || k == SCAN_RIGHT || k == SCAN_END ||
+           k == SCAN_DOWN;
+}
+
 uint8_t text_input_window(uint8_t first_row, const char *title) {
+    return work_path_window(first_row, title, false);
+}
+
+uint8_t work_path_window(uint8_t first_row, const char *title, bool ignore_cursor_keys) {
     menu_open();
     kbd_unhook();
     clear_rect(0, first_row, MENU_COLUMNS, static_cast<uint8_t>(first_row + 13), TEXT_NORMAL);
@@ -281,6 +292,7 @@ uint8_t text_input_window(uint8_t first_row, const char *title) {
             kbd_hook();
             return k == SCAN_ESCAPE ? 1 : 0;
         }
+        if (ignore_cursor_keys && cursor_key(k)) continue;
         if (k == SCAN_BACKSPACE || k == SCAN_DELETE) {
             if (length == 0) continue;
             put_char(cursor_column(), cursor_row(), TEXT_NORMAL, ' ');

@@ -17,12 +17,14 @@ extern const char FONT_FILE_NAME[];         // "char.set"
 constexpr uint8_t SCAN_ESCAPE = 0x01;
 constexpr uint8_t SCAN_BACKSPACE = 0x0E;
 constexpr uint8_t SCAN_ENTER = 0x1C;
+constexpr uint8_t SCAN_HOME = 0x47;
 constexpr uint8_t SCAN_UP = 0x48;
 constexpr uint8_t SCAN_PAGE_UP = 0x49;
 constexpr uint8_t SCAN_KEYPAD_MINUS = 0x4A;
 constexpr uint8_t SCAN_LEFT = 0x4B;
 constexpr uint8_t SCAN_RIGHT = 0x4D;
 constexpr uint8_t SCAN_KEYPAD_PLUS = 0x4E;
+constexpr uint8_t SCAN_END = 0x4F;
 constexpr uint8_t SCAN_DOWN = 0x50;
 constexpr uint8_t SCAN_PAGE_DOWN = 0x51;
 constexpr uint8_t SCAN_DELETE = 0x53;
@@ -68,3 +70,6 @@ uint8_t line_input(uint8_t column, uint8_t row, uint8_t attribute, uint8_t max_l
                    char *buffer);
 // Window that edits work_path in place: 0 = accepted (Enter), 1 = cancelled (Escape).
 uint8_t text_input_window(uint8_t first_row, const char *title);
+// The same window; with ignore_cursor_keys, Home, End and the four arrows do nothing instead of
+// being typed (the file-name prompt).
+uint8_t work_path_window(uint8_t first_row, const char *title, bool ignore_cursor_keys);

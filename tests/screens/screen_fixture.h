@@ -117,6 +117,10 @@ class ScreenFixture : public ::testing::Test {
     static void down() { press(SCAN_DOWN, true); }
     static void left() { press(SCAN_LEFT, true); }
     static void right() { press(SCAN_RIGHT, true); }
+    static void home_key() { press(SCAN_HOME, true); }
+    static void end_key() { press(SCAN_END, true); }
+    static void page_up() { press(SCAN_PAGE_UP, true); }
+    static void page_down() { press(SCAN_PAGE_DOWN, true); }
 
     // One row of the menu grid read back as text: inverse characters too, '?' for a cell that
     // shows no character.
