@@ -41,8 +41,8 @@ static bool confirm_overwrite(const save_window_layout &layout) {
     menu_refresh();
     for (;;) {
         uint8_t key = wait_key();
-        if (key == 'Y' || key == 'y') break;
-        if (key == 'N' || key == 'n' || key == SCAN_ESCAPE) {
+        if (typed_key(key, 'Y') || typed_key(key, 'y')) break;
+        if (typed_key(key, 'N') || typed_key(key, 'n') || scan_key(key, SCAN_ESCAPE)) {
             close_window();
             return false;
         }

@@ -409,7 +409,10 @@ static after_key browse_key(browser_run &run, uint8_t key) {
         SCAN_ESCAPE,      SCAN_UP,   SCAN_DOWN, SCAN_PAGE_UP, SCAN_KEYPAD_MINUS, SCAN_PAGE_DOWN,
         SCAN_KEYPAD_PLUS, SCAN_HOME, SCAN_END,  SCAN_LEFT,    SCAN_RIGHT,        SCAN_ENTER,
     };
-    if (std::find(std::begin(list_keys), std::end(list_keys), key) == std::end(list_keys)) {
+    // Capital letters share their codes with the list's keys ('G' is Home): a typed
+    // character always searches.
+    if (!key_was_scan_code() ||
+        std::find(std::begin(list_keys), std::end(list_keys), key) == std::end(list_keys)) {
         search_step(run, key);
         return after_key::stay;
     }
@@ -491,5 +494,5 @@ uint8_t file_browser(const char *suffix1, const char *suffix2, const char *suffi
 
 uint8_t file_name_prompt(uint8_t first_row, const char *title) {
     strip_file_name(work_path);
-    return work_path_window(first_row, title, true);
+    return work_path_window(first_row, title);
 }

@@ -254,11 +254,11 @@ uint8_t quit_prompt() {
     uint8_t answer;
     for (;;) {
         uint8_t key = wait_key();
-        if (key == 'Y' || key == 'y') {
+        if (typed_key(key, 'Y') || typed_key(key, 'y')) {
             answer = 1;
             break;
         }
-        if (key == 'N' || key == 'n' || key == SCAN_ESCAPE) {
+        if (typed_key(key, 'N') || typed_key(key, 'n') || scan_key(key, SCAN_ESCAPE)) {
             answer = 0;
             break;
         }

@@ -213,14 +213,19 @@ static uint16_t read_key_word() {
     return bios_read_key();
 }
 
+static bool last_key_scan_code = false;
+
 uint8_t wait_key() {
     uint16_t word = read_key_word();
     uint8_t scan = static_cast<uint8_t>(word >> 8);
     uint8_t character = static_cast<uint8_t>(word & 0xFF);
-    if (character == 0 || character == ASCII_ESCAPE || character == ASCII_ENTER ||
-        character == ASCII_BACKSPACE)
-        return scan;
-    return character;
+    last_key_scan_code = character == 0 || character == ASCII_ESCAPE ||
+                         character == ASCII_ENTER || character == ASCII_BACKSPACE;
+    return last_key_scan_code ? scan : character;
+}
+
+bool key_was_scan_code() {
+    return last_key_scan_code;
 }
 
 uint8_t wait_scancode() {
@@ -244,16 +249,18 @@ uint8_t line_input(uint8_t column, uint8_t row, uint8_t attribute, uint8_t max_l
         put_char(static_cast<uint8_t>(column + length), row, cursor_attribute(attribute), ' ');
         menu_refresh();
         uint8_t k = wait_key();
-        if (k == SCAN_ESCAPE) return 0;
-        if (k == SCAN_BACKSPACE || k == SCAN_DELETE) {
+        if (scan_key(k, SCAN_ESCAPE)) return 0;
+        if (scan_key(k, SCAN_BACKSPACE) || scan_key(k, SCAN_DELETE)) {
             if (length > 0) {
                 put_char(static_cast<uint8_t>(column + length), row, attribute, ' ');
                 --length;
                 buffer[length] = 0;
             }
-        } else if (k == SCAN_ENTER) {
+        } else if (scan_key(k, SCAN_ENTER)) {
             buffer[length] = 0;
             return 1;
+        } else if (key_was_scan_code()) {
+            // Arrows and function keys type nothing.
         } else if (length < max_length) {
             put_char(static_cast<uint8_t>(column + length), row, attribute, k);
             buffer[length++] = static_cast<char>(k);
@@ -261,18 +268,11 @@ uint8_t line_input(uint8_t column, uint8_t row, uint8_t attribute, uint8_t max_l
     }
 }
 
-// The cursor keys share their codes with capital letters (Up is 0x48, 'H'). The file-name
-// prompt drops these codes, so it neither types 'H' for Up nor takes those six capitals.
-static bool cursor_key(uint8_t k) {
-    return k == SCAN_HOME || k == SCAN_UP || k == SCAN_LEFT || k == SCAN_RIGHT || k == SCAN_END ||
-           k == SCAN_DOWN;
-}
-
 uint8_t text_input_window(uint8_t first_row, const char *title) {
-    return work_path_window(first_row, title, false);
+    return work_path_window(first_row, title);
 }
 
-uint8_t work_path_window(uint8_t first_row, const char *title, bool ignore_cursor_keys) {
+uint8_t work_path_window(uint8_t first_row, const char *title) {
     menu_open();
     kbd_unhook();
     clear_rect(0, first_row, MENU_COLUMNS, static_cast<uint8_t>(first_row + 13), TEXT_NORMAL);
@@ -287,18 +287,18 @@ uint8_t work_path_window(uint8_t first_row, const char *title, bool ignore_curso
     menu_refresh();
     for (;;) {
         uint8_t k = wait_key();
-        if (k == SCAN_ESCAPE || k == SCAN_ENTER) {
+        if (scan_key(k, SCAN_ESCAPE) || scan_key(k, SCAN_ENTER)) {
             menu_close();
             kbd_hook();
             return k == SCAN_ESCAPE ? 1 : 0;
         }
-        if (ignore_cursor_keys && cursor_key(k)) continue;
-        if (k == SCAN_BACKSPACE || k == SCAN_DELETE) {
+        if (scan_key(k, SCAN_BACKSPACE) || scan_key(k, SCAN_DELETE)) {
             if (length == 0) continue;
             put_char(cursor_column(), cursor_row(), TEXT_NORMAL, ' ');
             work_path[--length] = 0;
         } else {
-            if (length + 1 >= PATH_BUFFER_SIZE) continue;
+            // Arrows, Home, End and function keys type nothing; a full buffer takes no more.
+            if (key_was_scan_code() || length + 1 >= PATH_BUFFER_SIZE) continue;
             work_path[length] = static_cast<char>(k);
             work_path[length + 1] = 0;
             put_char(cursor_column(), cursor_row(), TEXT_NORMAL, k);

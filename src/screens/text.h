@@ -63,6 +63,16 @@ void menu_refresh();
 
 // The scan code for Escape, Enter, Backspace and extended keys, the character otherwise.
 uint8_t wait_key();
+// Whether the last wait_key answered with a scan code (Escape, Enter, Backspace, the extended
+// keys) rather than a character. The two share their values: Up is 0x48 like 'H', Delete 0x53
+// like 'S', Escape 1 like Ctrl-A; a screen tells them apart with these.
+bool key_was_scan_code();
+inline bool scan_key(uint8_t key, uint8_t scan_code) {
+    return key_was_scan_code() && key == scan_code;
+}
+inline bool typed_key(uint8_t key, char character) {
+    return !key_was_scan_code() && key == static_cast<uint8_t>(character);
+}
 uint8_t wait_scancode();
 
 // One-row editor starting empty: 1 = accepted with Enter, 0 = cancelled with Escape.
@@ -70,6 +80,5 @@ uint8_t line_input(uint8_t column, uint8_t row, uint8_t attribute, uint8_t max_l
                    char *buffer);
 // Window that edits work_path in place: 0 = accepted (Enter), 1 = cancelled (Escape).
 uint8_t text_input_window(uint8_t first_row, const char *title);
-// The same window; with ignore_cursor_keys, Home, End and the four arrows do nothing instead of
-// being typed (the file-name prompt).
-uint8_t work_path_window(uint8_t first_row, const char *title, bool ignore_cursor_keys);
+// The window on its own, which the file-name prompt opens after taking the file name off.
+uint8_t work_path_window(uint8_t first_row, const char *title);

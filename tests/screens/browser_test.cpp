@@ -192,6 +192,8 @@ TEST_F(Browser, TypedLettersSelectTheFirstFileThatBeginsWithThem) {
         // ...so f starts a new search from the top.
         {"gaxf", "fish.sms", 3},
         {"fi", "fish.sms", 3},
+        // Capitals search too, though 'G' shares its code with Home.
+        {"GAME2", "GAME2.GG", 5},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.typed);
@@ -610,10 +612,11 @@ TEST_F(FileNamePrompt, StartsFromTheFolderAndLeavesOutTheCursorKeys) {
              enter();
          },
          0, "/games/ab"},
-        // Only those six: Page Up's code is typed, as the capital letter it shares it with.
-        {"page up is typed",
+        // No other key without a character either, though Page Up shares its code with 'I'.
+        {"page up types nothing, a capital I is typed",
          [] {
              page_up();
+             type("I");
              enter();
          },
          0, "/games/I"},

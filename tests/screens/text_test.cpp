@@ -144,6 +144,8 @@ TEST_F(TextGrid, LineInputKeepsItsLengthAndCancels) {
          },
          0, "12"},
         {"enter at once", [] { enter(); }, 1, ""},
+        {"capitals that share codes with keys", [] { type("SHG"); enter(); }, 1, "SHG"},
+        {"arrows type nothing", [] { left(); type("k"); up(); enter(); }, 1, "k"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -196,6 +198,22 @@ TEST_F(TextGrid, TextWindowEditsWorkPathUpToItsBuffer) {
     enter();
     EXPECT_EQ(on_screen([] { return text_input_window(2, "Enter code"); }), 0);
     EXPECT_STREQ(work_path, "9");
+}
+
+// Every capital letter is typed, Delete's and the arrows' codes included ('S', 'H', 'P'...);
+// the arrows themselves type nothing.
+TEST_F(TextGrid, TextWindowTakesEveryCapitalAndNoArrow) {
+    std::snprintf(work_path, sizeof work_path, "%s", "/games/");
+    type("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    up();
+    down();
+    left();
+    right();
+    press(0x47, true); // Home
+    press(0x4F, true); // End
+    enter();
+    EXPECT_EQ(on_screen([] { return text_input_window(4, "Save Snap File"); }), 0);
+    EXPECT_STREQ(work_path, "/games/ABCDEFGHIJKLMNOPQRSTUVWXYZ");
 }
 
 TEST_F(TextGrid, TextWindowShowsTitleTextAndWrappedCursor) {
