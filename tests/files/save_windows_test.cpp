@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -183,6 +184,40 @@ TEST_F(SaveWindowTest, WriteThatFailsPartWayKeepsTheOlderFile) {
         EXPECT_EQ(dir.read(file_name(s)), older_file);
         EXPECT_EQ(files_in_dir(), std::vector<std::string>{file_name(s)});
         // The keys went to the child.
+        while (bios_key_available())
+            bios_read_key();
+        std::filesystem::remove(dir.path(file_name(s)));
+    }
+}
+
+// A folder nobody may write in. Root writes anywhere, so then the save runs in a child process
+// that has become the unprivileged user "nobody" (65534).
+TEST_F(SaveWindowTest, ReadOnlyFolderShowsTheWindowAndKeepsTheOlderFile) {
+    const uid_t nobody = 65534;
+    for (const saver &s : savers) {
+        SCOPED_TRACE(s.what);
+        older(s);
+        press(KEY_Y);
+        press(KEY_ESCAPE);
+        ASSERT_EQ(chmod(dir.path("").c_str(), 0555), 0);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (geteuid() == 0 && (setgid(nobody) != 0 || setuid(nobody) != 0)) _exit(2);
+            uint8_t result = s.save();
+            const char *message = "Could not create file!";
+            bool window_shown =
+                menu_text(5, 10, static_cast<int>(strlen(message))) == message;
+            bool escape_read = !host_quit_requested() && !key_left_over();
+            _exit(result == 0 && window_shown && escape_read ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_EQ(chmod(dir.path("").c_str(), 0700), 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "result 0 after the failure window's Escape";
+        EXPECT_EQ(dir.read(file_name(s)), older_file);
+        EXPECT_EQ(files_in_dir(), std::vector<std::string>{file_name(s)});
         while (bios_key_available())
             bios_read_key();
         std::filesystem::remove(dir.path(file_name(s)));
