@@ -64,11 +64,24 @@ void headless_idle_poll() {
     check_limit();
 }
 
+// With --realtime a screen's key wait lets time pass as the console's frames would: one frame
+// each 20 ms, until a scripted key, the frame limit or a signal. Nothing else ends the wait, as
+// in the window.
+static bool wait_one_realtime_frame() {
+    constexpr uint64_t FRAME_NS = 20000000;
+    host_sleep_until_ns(host_time_ns() + FRAME_NS);
+    ++pc_core.frames;
+    release_due_events();
+    check_limit();
+    return !pc_quit.load();
+}
+
 // The program waits for a key and none is queued: jump to the next scripted key (or the frame
 // limit). False when nothing can ever arrive.
 bool headless_wait_for_key() {
     if (keyboard_has_bytes()) return true;
     if (pc_quit.load()) return false;
+    if (pc_core.realtime) return wait_one_realtime_frame();
     if (next_event >= events.size()) {
         if (pc_core.frame_limit >= 0) {
             pc_core.frames = std::max<uint64_t>(pc_core.frames, (uint64_t)pc_core.frame_limit);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "files/files_fixture.h"
+#include "host/pc_internal.h"
 #include "files/pcx.h"
 #include "files/snapshot.h"
 
@@ -222,6 +223,25 @@ TEST_F(SaveWindowTest, ReadOnlyFolderShowsTheWindowAndKeepsTheOlderFile) {
             bios_read_key();
         std::filesystem::remove(dir.path(file_name(s)));
     }
+}
+
+// A signal that comes while a file is written only asks the program to end: the file is written
+// whole, byte for byte as without the signal, and the program ends afterwards.
+TEST_F(SaveWindowTest, SignalDuringTheWriteLeavesAWholeFile) {
+    pc_install_signal_handlers();
+    for (const saver &s : savers) {
+        SCOPED_TRACE(s.what);
+        set_work_path(dir.path("quiet"));
+        ASSERT_EQ(s.save(), 1);
+        std::raise(SIGTERM);
+        set_work_path(dir.path("signalled"));
+        EXPECT_EQ(s.save(), 1);
+        EXPECT_TRUE(host_quit_requested());
+        EXPECT_EQ(dir.read(std::string("signalled") + s.extension),
+                  dir.read(std::string("quiet") + s.extension));
+        pc_quit.store(false); // the request is answered
+    }
+    std::signal(SIGTERM, SIG_DFL);
 }
 
 TEST_F(SaveWindowTest, NameWithoutRoomForTheExtensionIsRefused) {
