@@ -1,12 +1,12 @@
-// The front ends' and the tests' side of the virtual PC: the options of the executable, power-on
-// reset of the whole PC, the two front ends, and the inputs and outputs a test drives or reads
-// (key bytes, game-port sticks, the mouse, the published picture, the rendered sound).
+// The front ends' and the tests' side of the virtual PC: the options it is set up with, power-on
+// reset of the whole PC, and the inputs and outputs a front end or a test drives or reads (key
+// bytes, game-port sticks, the mouse, the published picture, the rendered sound).
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
 
-// --- Options of the executable (those beginning with two dashes) -------------------------------
+// --- What the PC is set up for: the front end's options (those beginning with two dashes) ------
 struct host_options {
     bool headless = false;
     long frames = -1;       // end after this many emulated frames; -1: no limit
@@ -20,19 +20,11 @@ struct host_options {
     bool fullscreen = false;
 };
 
-// Takes every argument that begins with two dashes out of argv (argc shrinks, the rest keep their
-// order). False, with a message in error, for an unknown option or a bad value.
-bool parse_host_options(int *argc, char **argv, host_options *opts, std::string *error);
-
 // Power-on state of the whole virtual PC for these options: ports, DAC, display memory, vectors,
 // key buffers, sticks, clock counters. Stops the timer thread if one runs.
 void pc_init(const host_options &opts);
 // Stops what pc_init or the program started (timer thread, sound capture).
 void pc_shutdown();
-
-// The two front ends: run program_main with the program's own arguments and return its result.
-int run_headless(const host_options &opts, int argc, char **argv);
-int run_window(const host_options &opts, int argc, char **argv);
 
 // Signal handlers for SIGINT and SIGTERM that ask the program to end.
 void pc_install_signal_handlers();
@@ -79,7 +71,6 @@ void pc_read_current(pc_picture *out);
 // 320 x 200 x 3 bytes of 8-bit RGB through the picture's DAC.
 void pc_picture_rgb(const pc_picture &picture, uint8_t *rgb);
 uint8_t pc_dac_8bit(uint8_t six_bit);
-bool pc_write_png(const std::string &path, const pc_picture &picture, std::string *error);
 
 // --- Sound ---------------------------------------------------------------------------------------
 // Headless: from now on the OPL chip and the speaker are synthesised in emulated time (the count of
@@ -87,8 +78,6 @@ bool pc_write_png(const std::string &path, const pc_picture &picture, std::strin
 void pc_audio_capture_start(int rate);
 // Renders up to the current emulated time and returns everything captured so far.
 const std::vector<int16_t> &pc_audio_captured();
-bool pc_write_wav(const std::string &path, const std::vector<int16_t> &samples, int rate,
-                  std::string *error);
 
 // Every OPL register write that reached the chip, in order (bank 2 registers as 0x100 + r).
 struct pc_opl_write {

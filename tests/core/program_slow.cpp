@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/temp_dir.h"
-#include "host/front_end.h"
+#include "frontend/front_ends.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <vector>
 #include <zlib.h>
 
-#include "host/front_end.h"
+#include "frontend/front_ends.h"
 #include "host/pc.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "core/temp_dir.h"
-#include "host/front_end.h"
+#include "frontend/front_ends.h"
 #include "support/menu_picture.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "core/settings.h"
 #include "core/temp_dir.h"
-#include "host/front_end.h"
+#include "frontend/front_ends.h"
 
 namespace {
 

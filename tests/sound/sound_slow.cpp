@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/front_end.h"
+#include "frontend/front_ends.h"
 #include "host/port_watch.h"
 #include "sound/psg.h"
 #include "sound/ym2413.h"

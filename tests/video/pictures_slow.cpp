@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/front_ends.h"
 #include "support/image_run.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // and presents the newest published picture at the display's refresh: the 320 x 200 screen
 // through the DAC, in the 4:3 shape of a VGA monitor, with the overscan colour around it. The
 // audio callback drains the queue of OPL writes and speaker changes.
-#include "host/window.h"
+#include "frontend/window.h"
 
 #include <SDL.h>
 #include <atomic>
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/run_loop.h"
+#include "frontend/front_ends.h"
 #include "host/pc.h"
 #include "host/pc_internal.h"
 

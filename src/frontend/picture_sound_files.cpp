@@ -5,7 +5,7 @@
 #include <vector>
 #include <zlib.h>
 
-#include "host/front_end.h"
+#include "frontend/front_ends.h"
 #include "host/pc.h"
 
 static void put_be32(std::vector<uint8_t> &out, uint32_t v) {

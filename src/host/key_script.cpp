@@ -1,19 +1,17 @@
-// The headless front end: no window, key bytes from a script by frame number, the frame limit,
-// the picture and the sound written to files at the end, and the frame-rate figure. Time is
-// emulated time: frames the program ends, plus frames it spends waiting for keys in a screen.
+// The key script and the headless PC's time: key bytes from a script by frame number, the frame
+// limit, and time passing while a screen waits for a key. Without a window, time is emulated
+// time: frames the program ends, plus frames it spends waiting for keys in a screen.
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 
-#include "core/run_loop.h"
 #include "host/pc.h"
 #include "host/pc_internal.h"
 
 // A program that finds no key this many times without running a scan line in between is
 // waiting in a screen: that counts as one frame of time passing.
 constexpr int IDLE_POLLS_PER_FRAME = 64;
-constexpr int HEADLESS_SAMPLE_RATE = 44100;
 
 struct script_event {
     uint64_t frame;
@@ -188,41 +186,4 @@ bool pc_start(const host_options &opts) {
     if (pc_load_key_script(opts.keys, &error)) return true;
     std::fprintf(stderr, "corvale: %s\n", error.c_str());
     return false;
-}
-
-// --- The front end -------------------------------------------------------------------------------
-int run_headless(const host_options &opts, int argc, char **argv) {
-    if (!pc_start(opts)) return 2;
-    if (!opts.wav.empty()) pc_audio_capture_start(HEADLESS_SAMPLE_RATE);
-    int result = program_main(argc, argv);
-    uint64_t end = host_time_ns();
-
-    if (!opts.screen_png.empty()) {
-        pc_picture picture;
-        pc_read_published(&picture);
-        if (picture.generation == 0) pc_read_current(&picture); // nothing was ever published
-        std::string error;
-        if (!pc_write_png(opts.screen_png, picture, &error)) {
-            std::fprintf(stderr, "%s\n", error.c_str());
-            if (result == 0) result = 1;
-        }
-    }
-    if (!opts.wav.empty()) {
-        std::string error;
-        if (!pc_write_wav(opts.wav, pc_audio_captured(), HEADLESS_SAMPLE_RATE, &error)) {
-            std::fprintf(stderr, "%s\n", error.c_str());
-            if (result == 0) result = 1;
-        }
-    }
-    pc_shutdown();
-    if (opts.bench) {
-        // Emulated frames per host second from the end of the game's first frame on, so that
-        // start-up (the speed measurement above all) does not count.
-        double seconds = (end - pc_core.first_frame_ns) / 1e9;
-        uint64_t frames = pc_core.frames_emulated > 0 ? pc_core.frames_emulated - 1 : 0;
-        double fps = seconds > 0 ? frames / seconds : 0.0;
-        std::printf("fps=%.1f\n", fps);
-        std::fflush(stdout);
-    }
-    return result;
 }

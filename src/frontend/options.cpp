@@ -2,7 +2,7 @@
 // end and is taken out before the program sees its command line.
 #include <cstring>
 
-#include "host/front_end.h"
+#include "frontend/front_ends.h"
 
 static bool parse_count(const char *s, long min, long max, long *out) {
     if (!s || !*s) return false;

@@ -4,9 +4,9 @@
 
 #include <SDL.h>
 
-#include "host/front_end.h"
+#include "frontend/front_ends.h"
+#include "frontend/window.h"
 #include "host/pc.h"
-#include "host/window.h"
 
 namespace {
 

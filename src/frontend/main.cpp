@@ -3,7 +3,7 @@
 // command line to the program.
 #include <cstdio>
 
-#include "host/front_end.h"
+#include "frontend/front_ends.h"
 
 int main(int argc, char **argv) {
     host_options opts;

@@ -1,0 +1,21 @@
+// The top of the program: the executable's options, the two front ends that run the program on
+// the virtual PC (headless, or in an SDL window), and the picture and sound files they write.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/front_end.h"
+
+// Takes every argument that begins with two dashes out of argv (argc shrinks, the rest keep their
+// order). False, with a message in error, for an unknown option or a bad value.
+bool parse_host_options(int *argc, char **argv, host_options *opts, std::string *error);
+
+// The two front ends: run program_main with the program's own arguments and return its result.
+int run_headless(const host_options &opts, int argc, char **argv);
+int run_window(const host_options &opts, int argc, char **argv);
+
+// A published picture as a 320 x 200 RGB PNG; the samples as a 16-bit stereo WAV file.
+bool pc_write_png(const std::string &path, const pc_picture &picture, std::string *error);
+bool pc_write_wav(const std::string &path, const std::vector<int16_t> &samples, int rate,
+                  std::string *error);

@@ -1,0 +1,48 @@
+// The headless front end: runs the program on the virtual PC without a window, then writes the
+// last published picture and the sound rendered in emulated time to the files the options
+// name, and prints the frame-rate figure.
+#include <cstdio>
+#include <string>
+
+#include "core/run_loop.h"
+#include "frontend/front_ends.h"
+#include "host/pc.h"
+#include "host/pc_internal.h"
+
+constexpr int HEADLESS_SAMPLE_RATE = 44100;
+
+int run_headless(const host_options &opts, int argc, char **argv) {
+    if (!pc_start(opts)) return 2;
+    if (!opts.wav.empty()) pc_audio_capture_start(HEADLESS_SAMPLE_RATE);
+    int result = program_main(argc, argv);
+    uint64_t end = host_time_ns();
+
+    if (!opts.screen_png.empty()) {
+        pc_picture picture;
+        pc_read_published(&picture);
+        if (picture.generation == 0) pc_read_current(&picture); // nothing was ever published
+        std::string error;
+        if (!pc_write_png(opts.screen_png, picture, &error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            if (result == 0) result = 1;
+        }
+    }
+    if (!opts.wav.empty()) {
+        std::string error;
+        if (!pc_write_wav(opts.wav, pc_audio_captured(), HEADLESS_SAMPLE_RATE, &error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            if (result == 0) result = 1;
+        }
+    }
+    pc_shutdown();
+    if (opts.bench) {
+        // Emulated frames per host second from the end of the game's first frame on, so that
+        // start-up (the speed measurement above all) does not count.
+        double seconds = (end - pc_core.first_frame_ns) / 1e9;
+        uint64_t frames = pc_core.frames_emulated > 0 ? pc_core.frames_emulated - 1 : 0;
+        double fps = seconds > 0 ? frames / seconds : 0.0;
+        std::printf("fps=%.1f\n", fps);
+        std::fflush(stdout);
+    }
+    return result;
+}
