@@ -349,8 +349,8 @@ void run_z80() {
 #include "z80/opcode_tables.inc"
 
     // The registers while running. A, F, DE, HL and PC (and the others the handlers use
-    // most) live here; z80_state is brought up to date on the line path, around the trap
-    // hooks and on leaving.
+    // most) live here; z80_state is brought up to date around the trap hooks and on leaving,
+    // and its pc, SP and R on the line path.
     uint8_t a, f;
     uint16_t bc, de, hl, sp;
     // The program counter and R share one register: pc in the high 16 bits, R in the low 8,
@@ -811,14 +811,32 @@ halt_loop:
     goto line_end;
 
     // ---- The line path: the end of a scan line, after the instruction that overdrew ----
+    // Only what accepting an interrupt uses goes through the record: pc, SP and R (the
+    // flip-flops, the mode and HALT live there anyway). A, F, BC, DE and HL stay where they
+    // are and are written back only when the interpreter leaves.
 line_end:
-    save_state();
+    pcr &= 0xFFFF00FF; // R's carries
+    z80_state.pc = static_cast<uint16_t>(pcr >> 16);
+    z80_state.r = static_cast<uint8_t>(pcr);
+    z80_state.sp = sp;
+    cycles_left = static_cast<int16_t>(cyc);
     if (z80_line_hook)
         z80_line_hook();
     else
         line_handler();
-    load_state();
-    if (run_state != 0) return;
+    cyc = cycles_left;
+    // Most lines take no interrupt and ask nothing of the interpreter: then the next fetch goes
+    // on from the registers as they are, one test instead of reloading them from the record.
+    if (__builtin_expect((z80_state.pc ^ (pcr >> 16)) | (z80_state.sp ^ sp) |
+                             (z80_state.r ^ (pcr & 0xFF)) | run_state | (z80_state.halted & 1),
+                         0) == 0)
+        DISPATCH();
+    pcr = static_cast<uint32_t>(z80_state.pc) << 16 | z80_state.r;
+    sp = z80_state.sp;
+    if (run_state != 0) {
+        save_state();
+        return;
+    }
     if (z80_state.halted & 1) goto halt_loop;
     DISPATCH();
 

@@ -1,5 +1,6 @@
 // Interrupt acceptance: the maskable interrupt (modes 0, 1 and 2) and the NMI, called by the
-// scan-line handler while the interpreter waits on its line path with z80_state current.
+// scan-line handler while the interpreter waits on its line path, with pc, SP and R current in
+// z80_state.
 #include "core/machine.h"
 #include "z80/z80.h"
 

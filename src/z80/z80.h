@@ -47,6 +47,9 @@ extern void (*z80_trap_edff)();
 // When set, these stand in for line_handler, port_in and port_out: they let a harness run the
 // processor alone (the CP/M stand-in of the exerciser, the instruction tests). The line hook
 // is looked at once per scan line, the port hooks once per I/O instruction.
+// While line_handler or the line hook runs, z80_state holds pc, SP and R and the interrupt
+// state (what take_interrupt and take_nmi use and change); A, F, BC, DE, HL are up to date
+// only once run_z80 has returned.
 extern void (*z80_line_hook)();
 extern uint8_t (*z80_port_in_hook)(uint8_t port);
 extern void (*z80_port_out_hook)(uint8_t port, uint8_t value);

@@ -81,6 +81,30 @@ TEST_F(Z80Fixture, EiAtTheEndOfALineLetsTheInterruptInBeforeTheNextInstruction) 
     EXPECT_EQ(word_at(mem, z80_state.sp), 0x0101); // the NOP has not run
 }
 
+// The interpreter goes on without leaving after a line that took an interrupt: the next
+// instruction is the handler's, with the registers the handler found (A kept, pc pushed).
+TEST_F(Z80Fixture, InterruptTakenAtALineEndIsRunWithoutLeavingTheInterpreter) {
+    load(0x100, {0x3E, 0x42, 0x18, 0xFE}); // LD A,42h; JR -2 (to itself)
+    load(0x38, {0x3C, 0x18, 0xFE});        // INC A; JR -2 (to itself)
+    z80_state.pc = 0x100;
+    z80_state.sp = 0x9000;
+    z80_state.iff1 = z80_state.iff2 = 1;
+    int line = 0;
+    z80_harness::line_action = [&] {
+        cycles_left = static_cast<int16_t>(cycles_left + 228);
+        if (++line == 1) take_interrupt(); // the interpreter is not asked to stop here
+        if (line == 2) run_state = RUN_HELP;
+    };
+    cycles_left = 100;
+    run_z80();
+    EXPECT_EQ(line, 2);
+    EXPECT_EQ(z80_state.af >> 8, 0x43); // one INC A on the 42h loaded before the interrupt
+    EXPECT_EQ(z80_state.pc, 0x39);      // in the handler's loop
+    EXPECT_EQ(z80_state.sp, 0x8FFE);
+    EXPECT_EQ(word_at(mem, z80_state.sp), 0x0102);
+    EXPECT_EQ(z80_state.iff1, 0);
+}
+
 TEST_F(Z80Fixture, NmiAfterAMaskableInterruptRunsFirstAndReturnsIntoIt) {
     load(0x66, {0xED, 0x45}); // RETN
     z80_state.pc = 0x1234;
