@@ -13,7 +13,8 @@ constexpr int HEADLESS_SAMPLE_RATE = 44100;
 
 int run_headless(const host_options &opts, int argc, char **argv) {
     if (!pc_start(opts)) return 2;
-    if (!opts.wav.empty()) pc_audio_capture_start(HEADLESS_SAMPLE_RATE);
+    if (!opts.wav.empty())
+        pc_audio_capture_start(HEADLESS_SAMPLE_RATE, opts.frames > 0 ? opts.frames : 0);
     int result = program_main(argc, argv);
     uint64_t end = host_time_ns();
 

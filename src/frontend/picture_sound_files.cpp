@@ -1,7 +1,9 @@
 // The files the headless front end writes: the picture as an 8-bit RGB PNG (compressed with
 // zlib) and the sound as a 16-bit stereo WAV. Both are written field by field, big-endian for
 // PNG and little-endian for WAV, and through a temporary name renamed over the target.
+#include <bit>
 #include <cstdio>
+#include <initializer_list>
 #include <vector>
 #include <zlib.h>
 
@@ -36,7 +38,13 @@ static void png_chunk(std::vector<uint8_t> &out, const char *type,
     put_be32(out, (uint32_t)crc);
 }
 
-static bool write_file(const std::string &path, const std::vector<uint8_t> &bytes,
+struct byte_span {
+    const void *data;
+    size_t size;
+};
+
+// Writes the pieces one after the other under a temporary name, renamed over the target.
+static bool write_file(const std::string &path, std::initializer_list<byte_span> pieces,
                        std::string *error) {
     std::string temp = path + ".tmp";
     FILE *f = std::fopen(temp.c_str(), "wb");
@@ -44,7 +52,9 @@ static bool write_file(const std::string &path, const std::vector<uint8_t> &byte
         *error = "cannot write " + path;
         return false;
     }
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    bool ok = true;
+    for (const byte_span &piece : pieces)
+        ok = ok && std::fwrite(piece.data, 1, piece.size, f) == piece.size;
     ok = std::fclose(f) == 0 && ok;
     if (ok) ok = std::rename(temp.c_str(), path.c_str()) == 0;
     if (!ok) {
@@ -86,27 +96,32 @@ bool pc_write_png(const std::string &path, const pc_picture &picture, std::strin
     png_chunk(out, "IHDR", header);
     png_chunk(out, "IDAT", packed);
     png_chunk(out, "IEND", {});
-    return write_file(path, out, error);
+    return write_file(path, {{out.data(), out.size()}}, error);
 }
 
 bool pc_write_wav(const std::string &path, const std::vector<int16_t> &samples, int rate,
                   std::string *error) {
     const uint32_t data_bytes = (uint32_t)(samples.size() * 2);
-    std::vector<uint8_t> out;
-    out.reserve(44 + data_bytes);
-    out.insert(out.end(), {'R', 'I', 'F', 'F'});
-    put_le32(out, 36 + data_bytes);
-    out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-    put_le32(out, 16);
-    put_le16(out, 1); // PCM
-    put_le16(out, 2); // stereo
-    put_le32(out, (uint32_t)rate);
-    put_le32(out, (uint32_t)rate * 4); // bytes per second
-    put_le16(out, 4);                  // bytes per frame
-    put_le16(out, 16);                 // bits per sample
-    out.insert(out.end(), {'d', 'a', 't', 'a'});
-    put_le32(out, data_bytes);
+    std::vector<uint8_t> header;
+    header.insert(header.end(), {'R', 'I', 'F', 'F'});
+    put_le32(header, 36 + data_bytes);
+    header.insert(header.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    put_le32(header, 16);
+    put_le16(header, 1); // PCM
+    put_le16(header, 2); // stereo
+    put_le32(header, (uint32_t)rate);
+    put_le32(header, (uint32_t)rate * 4); // bytes per second
+    put_le16(header, 4);                  // bytes per frame
+    put_le16(header, 16);                 // bits per sample
+    header.insert(header.end(), {'d', 'a', 't', 'a'});
+    put_le32(header, data_bytes);
+    // The samples are little-endian already on a little-endian host: written as they lie.
+    if constexpr (std::endian::native == std::endian::little)
+        return write_file(path, {{header.data(), header.size()}, {samples.data(), data_bytes}},
+                          error);
+    std::vector<uint8_t> data;
+    data.reserve(data_bytes);
     for (int16_t s : samples)
-        put_le16(out, (uint16_t)s);
-    return write_file(path, out, error);
+        put_le16(data, (uint16_t)s);
+    return write_file(path, {{header.data(), header.size()}, {data.data(), data.size()}}, error);
 }

@@ -188,9 +188,12 @@ void audio_event(const pc_audio_event &event) {
     }
 }
 
-void pc_audio_capture_start(int new_rate) {
+void pc_audio_capture_start(int new_rate, uint64_t expected_frames) {
     reset_synth(new_rate);
     captured.clear();
+    // Room for the whole run at once (50 frames a second is the most samples a frame), so the
+    // buffer is not copied as it grows.
+    if (expected_frames > 0) captured.reserve((expected_frames + 50) * 2 * (size_t)new_rate / 50);
     // Start counting from the present scan line.
     position = sample_at(pc_core.scanlines);
     pc_core.audio_mode = PC_AUDIO_CAPTURE;

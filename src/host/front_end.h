@@ -75,7 +75,8 @@ uint8_t pc_dac_8bit(uint8_t six_bit);
 // --- Sound ---------------------------------------------------------------------------------------
 // Headless: from now on the OPL chip and the speaker are synthesised in emulated time (the count of
 // scan lines) into a buffer of interleaved 16-bit stereo samples at this rate.
-void pc_audio_capture_start(int rate);
+// expected_frames, when known, makes room for that many frames of samples at once.
+void pc_audio_capture_start(int rate, uint64_t expected_frames = 0);
 // Renders up to the current emulated time and returns everything captured so far.
 const std::vector<int16_t> &pc_audio_captured();
 

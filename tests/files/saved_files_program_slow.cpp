@@ -49,11 +49,18 @@ program_run run_demo_in(const temp_dir &dir, const std::string &keys, long frame
     return run;
 }
 
+// One key script item, " frame:key".
+std::string key_at(int frame, const std::string &key) {
+    std::string item = " ";
+    item.append(std::to_string(frame)).append(":").append(key);
+    return item;
+}
+
 // A key script that types the text one key every other frame from the given frame on.
 std::string typed(const std::string &text, int from) {
     std::string script;
     for (char c : text) {
-        script += " " + std::to_string(from) + ":" + std::string(1, c);
+        script += key_at(from, std::string(1, c));
         from += 2;
     }
     return script;
@@ -79,8 +86,8 @@ snapshot_memory memory_of(const std::vector<uint8_t> &snap) {
 
 // Keys that save a snapshot under the name from the given frame on: F6, the name, Enter.
 std::string save_snapshot_keys(const std::string &name, int from) {
-    return " " + std::to_string(from) + ":f6" + typed(name, from + 10) + " " +
-           std::to_string(from + 12 + 2 * static_cast<int>(name.size())) + ":return";
+    return key_at(from, "f6") + typed(name, from + 10) +
+           key_at(from + 12 + 2 * static_cast<int>(name.size()), "return");
 }
 
 // Start-up spends about 60 frames on the speed measurement: every script starts at 100.
@@ -139,7 +146,7 @@ TEST(SavedFilesProgram, F3CodeHoldsTheGameRamAtItsValueEveryFrame) {
     // clear it, the code is typed, Enter stores and switches it on, Escape leaves.
     std::string clear_entry;
     for (int n = 0; n < 9; ++n)
-        clear_entry += " " + std::to_string(110 + 2 * n) + ":backspace";
+        clear_entry += key_at(110 + 2 * n, "backspace");
     const code_case cases[] = {
         {"with the code",
          "100:f3 106:return" + clear_entry + typed("00c00640", 130) + " 150:return 160:escape",
