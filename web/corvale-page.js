@@ -8,6 +8,7 @@
 'use strict';
 
 const FOLDER = '/corvale';
+const DEMO = '/usr/share/corvale/demo.sms'; // the module's own copy of the demo cartridge
 const params = new URLSearchParams(location.search);
 const statusText = document.getElementById('status');
 const canvas = document.getElementById('screen');
@@ -172,17 +173,19 @@ var Module = {
     Module.FS.syncfs(true, async error => {
       if (error) console.warn('corvale: reading the folder failed', error);
       const url = params.get('image');
+      let image = DEMO;
       if (url) {
         try {
           const response = await fetch(url);
           if (!response.ok) throw new Error(response.status + ' ' + response.statusText);
           const path = FOLDER + '/' + baseName(url);
           Module.FS.writeFile(path, new Uint8Array(await response.arrayBuffer()));
-          programArguments.push(path);
+          image = path;
         } catch (e) {
           say('cannot fetch ' + url + ': ' + e.message);
         }
       }
+      programArguments.push(image); // the image is always the last word
       Module.removeRunDependency('corvale-folder');
     });
   }],
@@ -260,6 +263,7 @@ document.addEventListener('drop', async event => {
 window.corvale = {
   state,
   frame: () => Module._web_frame_count(),
+  peek: address => Module._web_peek(address),
   pixels: () => Array.from(context2d.getImageData(0, 0, 320, 200).data),
   border: () => face.style.background,
   giveFile: (name, bytes) => giveFile(name, new Uint8Array(bytes)),

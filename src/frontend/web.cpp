@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "core/machine.h"
 #include "core/run_loop.h"
 #include "frontend/front_ends.h"
 #include "host/pc.h"
@@ -253,6 +254,13 @@ EMSCRIPTEN_KEEPALIVE void web_stop() {
 
 EMSCRIPTEN_KEEPALIVE int web_frame_count() {
     return (int)pc_frame_count();
+}
+
+// A byte of the console's memory map as the processor reads it (the browser test looks at the
+// demo's RAM); -1 while no cartridge runs.
+EMSCRIPTEN_KEEPALIVE int web_peek(int address) {
+    if (!program_running || !cart_loaded) return -1;
+    return z80_read_byte((uint16_t)address);
 }
 
 } // extern "C"

@@ -144,7 +144,11 @@ EM_ASYNC_JS(void, browser_turn, (), {
 });
 
 static uint64_t last_turn_ns;
+static uint32_t frames_since_turn;
 constexpr uint64_t BROWSER_TURN_NS = 10000000; // the page draws at 60 Hz or so: 10 ms is enough
+// A frame at full speed can take a few microseconds: the clock, a call out to the page, is read
+// at every eighth frame end only.
+constexpr uint32_t BROWSER_CLOCK_FRAMES = 8;
 
 void browser_sleep_ns(uint64_t ns) {
     uint64_t ms = (ns + 999999) / 1000000;
@@ -156,6 +160,8 @@ void browser_sleep_ns(uint64_t ns) {
 }
 
 void browser_yield_if_due() {
+    if (++frames_since_turn < BROWSER_CLOCK_FRAMES) return;
+    frames_since_turn = 0;
     uint64_t now = host_time_ns();
     if (now - last_turn_ns < BROWSER_TURN_NS) return;
     browser_turn();
