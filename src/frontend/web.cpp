@@ -23,6 +23,7 @@
 // to the page, their battery files, snapshots, screen dumps and "corvale.ini" live.
 static const char PAGE_FOLDER[] = "/corvale";
 static const char PAGE_PROGRAM[] = "/corvale/corvale"; // argv[0]: the folders start here
+static const char DEMO_IMAGE[] = "/usr/share/corvale/demo.sms";
 
 // --- Keyboard: KeyboardEvent.code to set 1, as the window's table gives SDL's scan codes ---------
 struct code_key {
@@ -305,6 +306,27 @@ static int run_once(const host_options &opts, std::vector<std::string> args) {
     return result;
 }
 
+// The browser compiles the module in a quick baseline form first and optimises what runs often a
+// little later, in the background; the program measures a frame's cost once at its start-up and
+// paces every frame by that figure. So the page first runs the demo cartridge for a moment without
+// waits or pictures, and gives the browser a pause to finish optimising, before the run that
+// measures.
+constexpr long WARM_UP_FRAMES = 1500;
+constexpr unsigned WARM_UP_PAUSE_MS = 300;
+
+static void warm_up() {
+    host_options quick;
+    quick.headless = true;
+    quick.frames = WARM_UP_FRAMES;
+    quick.no_audio = true;
+    if (!pc_start(quick)) return;
+    std::string words[] = {PAGE_PROGRAM, DEMO_IMAGE};
+    char *argv[] = {words[0].data(), words[1].data(), nullptr};
+    program_main(2, argv);
+    pc_shutdown();
+    emscripten_sleep(WARM_UP_PAUSE_MS);
+}
+
 // The page starts the program with the front end's options ("--frames", "--keys", "--bench",
 // "--no-audio") and the program's own command line, its last word the image to run.
 int main(int argc, char **argv) {
@@ -328,7 +350,8 @@ int main(int argc, char **argv) {
     std::vector<std::string> args = {PAGE_PROGRAM};
     for (int i = 1; i < argc; ++i)
         args.push_back(argv[i]);
-    if (args.size() < 2) args.push_back("/usr/share/corvale/demo.sms");
+    if (args.size() < 2) args.push_back(DEMO_IMAGE);
+    warm_up();
     for (;;) {
         run_once(opts, args);
         // The page's scripted run is over; a later image runs without its limit and keys.
