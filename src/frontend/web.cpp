@@ -353,15 +353,17 @@ int main(int argc, char **argv) {
     if (args.size() < 2) args.push_back(DEMO_IMAGE);
     warm_up();
     for (;;) {
+        if (image_waiting) { // the page gave an image: during the warm-up or after a run
+            image_waiting = false;
+            args.back() = next_image;
+        }
         run_once(opts, args);
         // The page's scripted run is over; a later image runs without its limit and keys.
         opts.frames = -1;
         opts.keys.clear();
         opts.bench = false;
+        // The program's switches stay; the image, always the page's last word, is replaced.
         while (!image_waiting)
             emscripten_sleep(50);
-        image_waiting = false;
-        // The program's switches stay; the image, always the page's last word, is replaced.
-        args.back() = next_image;
     }
 }
