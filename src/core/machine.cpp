@@ -42,7 +42,10 @@ uint8_t gg_mode;
 template <typename... Args> static uint8_t *obtain(size_t size, const char *failure, Args... args) {
     auto *p = static_cast<uint8_t *>(std::calloc(size, 1));
     if (!p) {
-        std::printf(failure, args...);
+        if constexpr (sizeof...(Args) == 0)
+            std::fputs(failure, stdout); // a message without fields is printed as it is
+        else
+            std::printf(failure, args...);
         run_state = RUN_QUIT;
     }
     return p;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/text.h"
+#include "host/pc.h"
 
 std::FILE *replacement_open(replacement_file &r, const char *target) {
     r.file = nullptr;
@@ -24,7 +25,10 @@ bool replacement_commit(replacement_file &r, bool written) {
     if (std::fflush(r.file) != 0 && error == 0) error = errno;
     if (std::fclose(r.file) != 0 && error == 0) error = errno;
     r.file = nullptr;
-    if (error == 0 && std::rename(r.temporary, r.target) == 0) return true;
+    if (error == 0 && std::rename(r.temporary, r.target) == 0) {
+        host_file_written();
+        return true;
+    }
     if (error == 0) error = errno;
     std::remove(r.temporary);
     errno = error;

@@ -169,9 +169,15 @@ static void load_snap_action() {
 }
 
 // A save through the file-name prompt; the directory is remembered only after a good save.
-static void save_action(char *directory, const char *title, uint8_t (*save)()) {
+// The savers are called by name rather than through a pointer: in the browser build a wait (the
+// question before a file is replaced) hands the page its thread back through direct calls only.
+enum class save_kind : uint8_t { screen_dump, snapshot };
+
+static void save_action(char *directory, const char *title, save_kind kind) {
     copy_path(work_path, directory);
-    if (file_name_prompt(4, title) == 0 && save() == 1) copy_path(directory, work_path);
+    if (file_name_prompt(4, title) != 0) return;
+    uint8_t saved = kind == save_kind::screen_dump ? pcx_save() : save_snapshot();
+    if (saved == 1) copy_path(directory, work_path);
 }
 
 void act_on_run_state() {
@@ -182,7 +188,7 @@ void act_on_run_state() {
         help_screen();
         return;
     case RUN_SAVE_SCREEN:
-        save_action(emu_settings.pcxdir, "Save Screen", pcx_save);
+        save_action(emu_settings.pcxdir, "Save Screen", save_kind::screen_dump);
         break;
     case RUN_CHEATS:
         par_screen();
@@ -194,7 +200,7 @@ void act_on_run_state() {
         load_cart_action();
         break;
     case RUN_SAVE_SNAP:
-        save_action(emu_settings.snapdir, "Save Snap File", save_snapshot);
+        save_action(emu_settings.snapdir, "Save Snap File", save_kind::snapshot);
         break;
     case RUN_LOAD_SNAP:
         load_snap_action();

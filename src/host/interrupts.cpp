@@ -1,7 +1,9 @@
 // The interrupt side of the PC: vectors 8 and 9 with the BIOS's own handlers behind them, the
 // interrupt flag, the interrupt controller's in-service bits and end-of-interrupt, and timer
 // channel 0's ticks. Everything is delivered on the program's thread at safe points; a small
-// thread only marks a tick as due while channel 0 runs faster than the BIOS rate.
+// thread only marks a tick as due while channel 0 runs faster than the BIOS rate. In a browser
+// page there is one thread only: there every safe point looks at the clock while channel 0 runs,
+// and a wait hands the thread to the page in short sleeps.
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -48,6 +50,7 @@ static void stop_timer_thread() {
     timer_running = false;
 }
 
+#ifndef __EMSCRIPTEN__
 static void timer_thread_main(uint64_t start, uint64_t period) {
     std::unique_lock<std::mutex> lock(timer_mutex);
     uint64_t tick = 1;
@@ -63,6 +66,7 @@ static void timer_thread_main(uint64_t start, uint64_t period) {
         timer_cv.wait_for(lock, std::chrono::nanoseconds(due - now));
     }
 }
+#endif
 
 void pic_reset() {
     stop_timer_thread();
@@ -93,7 +97,14 @@ void pit_channel0_changed(uint32_t divisor) {
     timer_start_ns = host_time_ns();
     timer_ticks_delivered = 0;
     timer_running = true;
+#ifdef __EMSCRIPTEN__
+    // No thread marks the ticks: the flag stays up while the channel runs (see
+    // pc_deliver_interrupts), so every scan line's safe point compares the clock with the next
+    // tick.
+    pc_irq_pending.store(true);
+#else
     timer_thread = std::thread(timer_thread_main, timer_start_ns, timer_period_ns);
+#endif
 }
 
 static void call_handler(int vector, uint8_t line) {
@@ -111,6 +122,9 @@ static void call_handler(int vector, uint8_t line) {
 void pc_deliver_interrupts() {
     if (!interrupts_enabled || in_handler) return;
     bool flagged = pc_irq_pending.exchange(false);
+#ifdef __EMSCRIPTEN__
+    if (timer_running) pc_irq_pending.store(true, std::memory_order_relaxed);
+#endif
     if (!flagged && !timer_running) return;
     for (;;) {
         if (in_service) return; // the controller waits for an end-of-interrupt
@@ -158,6 +172,15 @@ void pc_wake() {
 }
 
 void pc_wait_for_event(uint64_t max_ns) {
+#ifdef __EMSCRIPTEN__
+    // Keys and the quit request reach the program only while the page has the thread: sleep in
+    // steps of a millisecond (the page's timers make them a few) until one came or the time is up.
+    uint64_t end = host_time_ns() + max_ns;
+    do
+        browser_sleep_ns(1000000);
+    while (!pc_irq_pending.load() && !pc_quit.load() && host_time_ns() < end);
+    return;
+#endif
     std::unique_lock<std::mutex> lock(wait_mutex);
     wait_cv.wait_for(lock, std::chrono::nanoseconds(max_ns),
                      [] { return pc_irq_pending.load() || pc_quit.load(); });

@@ -74,6 +74,14 @@ void dos_install_critical_error_handler() {}
 
 bool dos_program_path(char *path, int size) {
     if (size <= 1) return false;
+#ifdef __EMSCRIPTEN__
+    // The browser page's file system has the program where an installation puts it, its font
+    // in ../share/corvale/.
+    const char page_program[] = "/usr/bin/corvale";
+    if (size < (int)sizeof page_program) return false;
+    std::memcpy(path, page_program, sizeof page_program);
+    return true;
+#endif
     ssize_t length = readlink("/proc/self/exe", path, static_cast<size_t>(size - 1));
     if (length <= 0 || length >= size - 1) return false;
     path[length] = 0;

@@ -100,6 +100,8 @@ void host_idle();
 void host_frame_end();
 // The display memory, the DAC and the overscan colour are complete: show them.
 void host_publish_screen();
+// A file the program wrote is complete (renamed into place): the browser page stores it.
+void host_file_written();
 // Closing the window, SIGINT or SIGTERM (or the headless frame count) asks the program to end.
 bool host_quit_requested();
 // Host time for waits that must not spin a core. Headless (without --realtime) the sleep

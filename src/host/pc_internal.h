@@ -34,6 +34,7 @@ struct pc_core_state {
     uint64_t first_frame_ns = 0;  // host time of the first host_frame_end: the game's first frame
     uint64_t scanlines = 0;       // host_scanline calls
     void (*on_publish)() = nullptr; // the window front end's wake-up for a new picture
+    void (*on_file_written)() = nullptr; // the browser page keeps the program's files
 };
 extern pc_core_state pc_core;
 
@@ -41,6 +42,13 @@ extern pc_core_state pc_core;
 // an end-of-interrupt that unblocks a line). host_scanline tests only this.
 extern std::atomic<bool> pc_irq_pending;
 extern std::atomic<bool> pc_quit;
+
+#ifdef __EMSCRIPTEN__
+// The browser page (virtual_pc.cpp): the program runs on the page's only thread and gives it back
+// at its safe points; the page then handles input, draws and plays, and resumes the program.
+void browser_sleep_ns(uint64_t ns); // at least until the page's next turn, then about ns
+void browser_yield_if_due();        // a turn for the page when the last was a while ago
+#endif
 
 // Interrupt controller (interrupts.cpp)
 void pic_reset();

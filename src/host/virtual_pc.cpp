@@ -9,6 +9,10 @@
 #include "host/pc_internal.h"
 #include "host/port_watch.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 pc_core_state pc_core;
 std::atomic<bool> pc_irq_pending{false};
 std::atomic<bool> pc_quit{false};
@@ -91,6 +95,13 @@ void host_frame_end() {
     script_frame_end(); // scripted keys and the frame limit, in either front end
     audio_program_time(pc_core.scanlines);
     pc_deliver_interrupts();
+#ifdef __EMSCRIPTEN__
+    browser_yield_if_due(); // a program that never waits (full speed) still lets the page draw
+#endif
+}
+
+void host_file_written() {
+    if (pc_core.on_file_written) pc_core.on_file_written();
 }
 
 bool host_quit_requested() {
@@ -112,8 +123,51 @@ uint64_t host_time_ns() {
 void host_sleep_until_ns(uint64_t deadline) {
     if (pc_core.headless && !pc_core.realtime) return;
     uint64_t now = host_time_ns();
+#ifdef __EMSCRIPTEN__
+    if (deadline > now) browser_sleep_ns(deadline - now);
+#else
     if (deadline > now) std::this_thread::sleep_for(std::chrono::nanoseconds(deadline - now));
+#endif
 }
+
+#ifdef __EMSCRIPTEN__
+// The page's timers round a sleep to whole milliseconds and wake it late rather than early: the
+// sleep is rounded up, and the speed model takes what it overslept off the next wait.
+// A turn without a sleep goes through a message to the page itself, which runs as soon as the
+// page's pending work has run (a zero timer would be held back to 4 ms).
+EM_ASYNC_JS(void, browser_turn, (), {
+    await new Promise(resolve => {
+        const channel = new MessageChannel();
+        channel.port1.onmessage = () => resolve();
+        channel.port2.postMessage(0);
+    });
+});
+
+static uint64_t last_turn_ns;
+static uint32_t frames_since_turn;
+constexpr uint64_t BROWSER_TURN_NS = 10000000; // the page draws at 60 Hz or so: 10 ms is enough
+// A frame at full speed can take a few microseconds: the clock, a call out to the page, is read
+// at every eighth frame end only.
+constexpr uint32_t BROWSER_CLOCK_FRAMES = 8;
+
+void browser_sleep_ns(uint64_t ns) {
+    uint64_t ms = (ns + 999999) / 1000000;
+    if (ms == 0)
+        browser_turn();
+    else
+        emscripten_sleep((unsigned)ms);
+    last_turn_ns = host_time_ns();
+}
+
+void browser_yield_if_due() {
+    if (++frames_since_turn < BROWSER_CLOCK_FRAMES) return;
+    frames_since_turn = 0;
+    uint64_t now = host_time_ns();
+    if (now - last_turn_ns < BROWSER_TURN_NS) return;
+    browser_turn();
+    last_turn_ns = host_time_ns();
+}
+#endif
 
 // --- Signals -------------------------------------------------------------------------------------
 static void on_signal(int) {

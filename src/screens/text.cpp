@@ -24,6 +24,7 @@ menu_saved_state menu_saved;
 constexpr int FONT_GLYPHS = 96;
 constexpr int INVERSE_PATTERNS = 0xC00; // patterns 96-191: the glyphs blue on white
 constexpr int PATTERN_ROW_SIZE = 4;     // four bit planes per tile row
+static_assert(INVERSE_PATTERNS == FONT_GLYPHS * 8 * PATTERN_ROW_SIZE, "inverse set follows the font");
 
 // Menu colours in the Master System format 00BBGGRR.
 constexpr uint8_t MENU_BLUE = 0x30;

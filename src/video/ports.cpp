@@ -70,8 +70,9 @@ void port_out(uint8_t port, uint8_t value) {
         break;
     case PORT_FM_DATA:
         // The register file follows the game even without the FM unit, so a snapshot or a
-        // later switch to FM finds the registers the game wrote.
-        if (ym_addr < std::size(ym_regs)) ym_regs[ym_addr] = value;
+        // later switch to FM finds the registers the game wrote. An address byte always names
+        // one of the 256.
+        ym_regs[ym_addr] = value;
         if (emu_settings.fmsound == 1) ym_register_write(ym_addr, value);
         break;
     case PORT_FM_DETECT:
