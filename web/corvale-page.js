@@ -222,6 +222,16 @@ var Module = {
 };
 requestAnimationFrame(animationFrame);
 
+// A hidden page may be closed or reloaded next: the game's battery RAM is kept first (the program
+// writes it only at its shut-down, which a closed page never reaches).
+function pageHidden() {
+  if (state.started && Module._web_page_hidden) Module._web_page_hidden();
+}
+document.addEventListener('visibilitychange', () => {
+  if (document.visibilityState === 'hidden') pageHidden();
+});
+window.addEventListener('pagehide', pageHidden);
+
 // --- Controls ---------------------------------------------------------------------------------------------
 document.getElementById('file').addEventListener('change', async event => {
   for (const f of event.target.files) await giveFile(f.name, new Uint8Array(await f.arrayBuffer()));

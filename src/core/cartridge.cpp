@@ -149,6 +149,15 @@ static bool bank_in_use(int b) {
     return false;
 }
 
+static void write_battery_ram_in_use() {
+    int banks = bank_in_use(1) ? 2 : bank_in_use(0) ? 1 : 0;
+    if (banks == 0 || battery_path[0] == 0) return;
+    if (!write_battery_file(banks)) {
+        error_report("Error:");
+        std::printf("Can't create Save File : %s\n", battery_path);
+    }
+}
+
 void save_battery_ram(uint16_t page_count) {
     if (!cart_loaded) return;
     for (int i = 0; i < page_count && i < MAX_ROM_PAGES; ++i) {
@@ -158,11 +167,9 @@ void save_battery_ram(uint16_t page_count) {
     cart_loaded = 0;
     // Nothing may read the released pages through the map before the next image is mapped.
     if (DUMMY_MEM) map_dummy_memory();
+    write_battery_ram_in_use();
+}
 
-    int banks = bank_in_use(1) ? 2 : bank_in_use(0) ? 1 : 0;
-    if (banks == 0 || battery_path[0] == 0) return;
-    if (!write_battery_file(banks)) {
-        error_report("Error:");
-        std::printf("Can't create Save File : %s\n", battery_path);
-    }
+void keep_battery_ram() {
+    if (cart_loaded) write_battery_ram_in_use();
 }

@@ -15,3 +15,6 @@ uint8_t load_cartridge();
 void make_battery_name();
 // Releases the current image's pages and writes its battery RAM, if it holds any data.
 void save_battery_ram(uint16_t page_count);
+// Writes the running cartridge's battery RAM now, if it holds any data; the game goes on. For a
+// front end that may be closed without the program's shut-down (a web page).
+void keep_battery_ram();

@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "core/cartridge.h"
 #include "core/machine.h"
 #include "core/run_loop.h"
 #include "frontend/front_ends.h"
@@ -210,13 +211,40 @@ static void draw(bool final_picture) {
 static std::vector<int16_t> samples;
 static std::vector<float> left, right;
 
+// --- Battery RAM ------------------------------------------------------------------------------------
+// A page can be reloaded or closed without the program's shut-down, which is when the program
+// writes battery RAM. So the page keeps it too: within a second of a change, and when the page
+// is hidden. The file goes to the page's folder and from there to IndexedDB.
+constexpr int KEEP_EVERY_ANIMATION_FRAMES = 60;
+static std::vector<uint8_t> kept_battery_ram;
+static int animation_frames_since_keep = 0;
+
+static void keep_changed_battery_ram() {
+    if (!program_running || !cart_loaded) return;
+    std::vector<uint8_t> now(BRAM[0], BRAM[0] + BRAM_BANK_SIZE);
+    now.insert(now.end(), BRAM[1], BRAM[1] + BRAM_BANK_SIZE);
+    if (now == kept_battery_ram) return;
+    kept_battery_ram = now;
+    keep_battery_ram();
+}
+
 // --- The page's calls -------------------------------------------------------------------------------
 extern "C" {
 
-// The page's animation frame: the pads are read and the newest picture drawn.
+// The page's animation frame: the pads are read, the newest picture drawn, and now and then the
+// battery RAM kept.
 EMSCRIPTEN_KEEPALIVE void web_animation_frame() {
     poll_pads();
     if (program_running) draw(false);
+    if (++animation_frames_since_keep >= KEEP_EVERY_ANIMATION_FRAMES) {
+        animation_frames_since_keep = 0;
+        keep_changed_battery_ram();
+    }
+}
+
+// The page is hidden: it may be closed or reloaded next.
+EMSCRIPTEN_KEEPALIVE void web_page_hidden() {
+    keep_changed_battery_ram();
 }
 
 // The audio callback: frames of stereo sound, as float arrays the page copies out. While the page
@@ -289,6 +317,7 @@ static int run_once(const host_options &opts, std::vector<std::string> args) {
     argv.push_back(nullptr);
     program_running = true;
     shown_generation = ~0ull;
+    kept_battery_ram.clear();
     page_program_started(args.back().c_str());
     int result = program_main((int)args.size(), argv.data());
     program_running = false;

@@ -261,6 +261,23 @@ TEST_F(CartridgeTest, BothBanksWrittenWhenBankOneHoldsData) {
     EXPECT_EQ(cart_loaded, 0);
 }
 
+// Kept while the game runs (a web page that may close without a shut-down): the file holds the
+// RAM, and the cartridge goes on with its pages and RAM as they were.
+TEST_F(CartridgeTest, BatteryRamKeptWhileTheGameGoesOn) {
+    dir.write("a.sms", image(2));
+    ASSERT_EQ(load("a.sms"), 0);
+    keep_battery_ram();
+    EXPECT_FALSE(dir.exists("a.sav")); // no RAM written yet: nothing to keep
+    write_cart_ram(0, 0x30);
+    std::vector<uint8_t> bank0(BRAM[0], BRAM[0] + BRAM_BANK_SIZE);
+    keep_battery_ram();
+    EXPECT_EQ(dir.read("a.sav"), bank0);
+    EXPECT_EQ(cart_loaded, 1);
+    EXPECT_EQ(read(0x0000), 1); // page 0 still mapped
+    mapper_write(0xFFFC, 0x08);
+    EXPECT_EQ(read(0x8000), bank0[0]);
+}
+
 TEST_F(CartridgeTest, OneBankFileStaysOneBank) {
     dir.write("a.sms", image(2));
     std::vector<uint8_t> saved(BRAM_BANK_SIZE, 0x5A);

@@ -214,12 +214,15 @@ try {
                              {timeout: WAIT_MS, polling: 100});
   check('an image given through the file input runs', true);
 
-  // 4. F10 and Y end the program, which writes the battery RAM; after a reload it is still there.
-  const ended = await page.evaluate(() => corvale.state.ended);
-  await page.keyboard.press('F10');
-  await sleep(300);
-  await page.keyboard.press('KeyY');
-  await page.waitForFunction(e => corvale.state.ended > e, {timeout: WAIT_MS, polling: 100}, ended);
+  // 4. The page is reloaded in the middle of the game, with no shut-down of the program: the
+  // battery RAM the game wrote is kept by the page within a second, and is there afterwards.
+  await page.waitForFunction(() => {
+    try {
+      return corvale.readFile('/corvale/battery.sav')[0] === 0x5A;
+    } catch (e) {
+      return false;
+    }
+  }, {timeout: WAIT_MS, polling: 100});
   await page.evaluate(() => corvale.saved());
   await page.reload();
   await page.waitForFunction(() => window.corvale && corvale.state.started > 0,
