@@ -5,7 +5,9 @@
 // Header: byte 0 the machine and timing, byte 1 the sound and picture settings, then two pad
 // bytes per frame. Everything after the header is the image, its last page padded with 0xFF
 // as an unprogrammed ROM reads.
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -55,8 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (page_count > MAX_PAGES) page_count = MAX_PAGES;
     for (size_t p = 0; p < page_count; ++p) {
         pages.emplace_back(ROM_PAGE_SIZE, 0xFF);
-        for (size_t i = 0; i < ROM_PAGE_SIZE && p * ROM_PAGE_SIZE + i < image_size; ++i)
-            pages[p][i] = image[p * ROM_PAGE_SIZE + i];
+        const size_t at = p * ROM_PAGE_SIZE;
+        if (at < image_size)
+            std::memcpy(pages[p].data(), image + at, std::min<size_t>(ROM_PAGE_SIZE, image_size - at));
     }
 
     fuzz_power_on(frames, pad_script(header + 2, frames));
