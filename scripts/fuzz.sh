@@ -141,12 +141,12 @@ for t in "${fuzzers[@]}"; do
         -max_len="$(max_len "$t")" -artifact_prefix="$artifacts/" >"$log" 2>&1 || status=$?
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
     rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
-    cov=$(grep -o 'cov: [0-9]* ft: [0-9]*' "$log" | tail -1 | tr -d ':')
+    cov=$(grep -a -o 'cov: [0-9]* ft: [0-9]*' "$log" | tail -1 | tr -d ':')
     found=$(($(find "$artifacts" -type f | wc -l) - before))
     line=$(printf '%-13s executions %-10s (%6s/s)  %-18s crashes %s' "$t" "${runs:-?}" "${rate:-?}" "${cov:-cov ?}" "$found")
     if [ $status -ne 0 ] || [ $found -ne 0 ]; then
         failed=1
-        line="$line  FAILED (status $status): $(grep -m1 -E '^==[0-9]+==ERROR|^SUMMARY|ALARM|out-of-memory' "$log" || true)"
+        line="$line  FAILED (status $status): $(grep -a -m1 -E '^==[0-9]+==ERROR|^SUMMARY|ALARM|out-of-memory' "$log" || true)"
     fi
     summary+=("$line")
 done
