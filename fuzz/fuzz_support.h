@@ -1,0 +1,38 @@
+// What the fuzzers share: a temporary folder of this process for the files they write, and a
+// freshly powered machine on the headless PC that runs a cartridge given as pages in memory.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A file name inside this process's temporary folder (made at first use, removed at exit).
+std::string fuzz_path(const std::string &name);
+// Writes the bytes as the whole file. False when it cannot be written.
+bool fuzz_write_file(const std::string &path, const uint8_t *data, size_t size);
+// Removes everything inside the temporary folder, so each input starts from an empty one.
+void fuzz_clear_folder();
+
+// Takes the next byte of the input, or 0 when it is used up.
+struct fuzz_bytes {
+    const uint8_t *data;
+    size_t size;
+    uint8_t next() {
+        if (size == 0) return 0;
+        --size;
+        return *data++;
+    }
+};
+
+// Powers on the headless PC (its frame count ends a run after `frames` frames, with the key
+// script), puts every setting at its default and allocates the machine's memory, with the
+// state no reset routine touches put back to its value at program start, so that one input
+// runs the same whatever ran before it.
+void fuzz_power_on(long frames, const std::string &keys);
+// Pages the pages in as a Master System or Game Gear cartridge, as a load does, resets the
+// machine and starts the display and the keyboard handler. The pages must outlive the run.
+void fuzz_insert_cartridge(std::vector<std::vector<uint8_t>> &pages, bool game_gear);
+// Runs the Z80 until the frame count or a key ends the run.
+void fuzz_run_frames();
+// Undoes fuzz_insert_cartridge and fuzz_power_on: no page, buffer or hook is left behind.
+void fuzz_power_off();
