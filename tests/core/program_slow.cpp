@@ -7,6 +7,7 @@
 
 #include "core/temp_dir.h"
 #include "frontend/front_ends.h"
+#include "support/program_run.h"
 
 namespace {
 
@@ -14,15 +15,9 @@ namespace {
 // measurements count too); returns its exit status.
 int run_program(std::vector<std::string> args, long frames, std::string *out) {
     args.insert(args.begin(), "corvale");
-    std::vector<char *> argv;
-    for (auto &a : args)
-        argv.push_back(a.data());
     host_options opts;
-    opts.headless = true;
     opts.frames = frames;
-    testing::internal::CaptureStdout();
-    int status = run_headless(opts, static_cast<int>(argv.size()), argv.data());
-    *out = testing::internal::GetCapturedStdout();
+    int status = run_headless_program(args, opts, out);
     pc_shutdown();
     return status;
 }

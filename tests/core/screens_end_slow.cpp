@@ -17,6 +17,7 @@
 #include "core/temp_dir.h"
 #include "frontend/front_ends.h"
 #include "support/menu_picture.h"
+#include "support/sdl_events.h"
 
 namespace {
 
@@ -105,15 +106,6 @@ TEST(EndInsideScreens, SignalOnTheHeadlessFrontEnd) {
     std::signal(SIGINT, SIG_DFL);
 }
 
-void push_key(SDL_Scancode sc, bool down) {
-    SDL_Event e = {};
-    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.scancode = sc;
-    e.key.keysym.sym = SDL_GetKeyFromScancode(sc);
-    SDL_PushEvent(&e);
-}
-
 TEST(EndInsideScreens, ClosingTheWindow) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display: run under xvfb-run";
     for (const screen_case &s : screens) {
@@ -130,12 +122,10 @@ TEST(EndInsideScreens, ClosingTheWindow) {
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
             for (int waited = 0; waited < 1500 && pc_published_generation() < 10; ++waited)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            push_key(s.scan_code, true);
-            push_key(s.scan_code, false);
+            push_sdl_key(s.scan_code, true);
+            push_sdl_key(s.scan_code, false);
             shown = waits_showing(s.shown);
-            SDL_Event quit = {};
-            quit.type = SDL_QUIT;
-            SDL_PushEvent(&quit);
+            push_sdl_quit();
         });
         testing::internal::CaptureStdout();
         int result = run_window(opts, 2, argv.data());

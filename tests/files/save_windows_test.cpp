@@ -48,6 +48,35 @@ class SaveWindowTest : public files_fixture {
         EXPECT_EQ(menu_text(5, 10, static_cast<int>(strlen(message))), message);
         EXPECT_EQ(menu_text(5, 17, 23), "PRESS ESCAPE TO RETURN.");
     }
+    // The older file is replaced in a child process whose writes the restriction makes fail: the
+    // save answers Y, shows the failure window, takes Escape and returns 0 there; here the older
+    // file is as it was and nothing else is in the folder.
+    template <typename Restriction>
+    void expect_failed_save_in_child(const saver &s, Restriction restrict_writes) {
+        older(s);
+        press(KEY_Y);
+        press(KEY_ESCAPE);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (!restrict_writes()) _exit(2);
+            uint8_t result = s.save();
+            const char *message = "Could not create file!";
+            bool window_shown = menu_text(5, 10, static_cast<int>(strlen(message))) == message;
+            bool escape_read = !host_quit_requested() && !key_left_over();
+            _exit(result == 0 && window_shown && escape_read ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "result 0 after the failure window's Escape";
+        EXPECT_EQ(dir.read(file_name(s)), older_file);
+        EXPECT_EQ(files_in_dir(), std::vector<std::string>{file_name(s)});
+        // The keys went to the child.
+        while (bios_key_available())
+            bios_read_key();
+        std::filesystem::remove(dir.path(file_name(s)));
+    }
     // The keys queued were all read, and none of the waits ran out of keys (that answers Escape
     // and asks the program to end).
     void expect_keys_used_up() {
@@ -160,68 +189,31 @@ TEST_F(SaveWindowTest, RenameThatFailsLeavesNoTemporaryFile) {
     }
 }
 
-// A disk that fills while the file is written: a child process whose file size limit is far
-// below the file's size (root's writes are not stopped by permissions, this limit holds).
+// A disk that fills while the file is written: a file size limit far below the file's size
+// (root's writes are not stopped by permissions, this limit holds).
 TEST_F(SaveWindowTest, WriteThatFailsPartWayKeepsTheOlderFile) {
     for (const saver &s : savers) {
         SCOPED_TRACE(s.what);
-        older(s);
-        press(KEY_Y);
-        press(KEY_ESCAPE);
-        pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
+        expect_failed_save_in_child(s, [] {
             rlimit limit{1000, 1000};
-            setrlimit(RLIMIT_FSIZE, &limit);
             std::signal(SIGXFSZ, SIG_IGN); // the write fails instead of ending the process
-            uint8_t result = s.save();
-            bool escape_read = !host_quit_requested() && !key_left_over();
-            _exit(result == 0 && escape_read ? 0 : 1);
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 0) << "result 0 after the failure window's Escape";
-        EXPECT_EQ(dir.read(file_name(s)), older_file);
-        EXPECT_EQ(files_in_dir(), std::vector<std::string>{file_name(s)});
-        // The keys went to the child.
-        while (bios_key_available())
-            bios_read_key();
-        std::filesystem::remove(dir.path(file_name(s)));
+            return setrlimit(RLIMIT_FSIZE, &limit) == 0;
+        });
     }
 }
 
-// A folder nobody may write in. Root writes anywhere, so then the save runs in a child process
-// that has become the unprivileged user "nobody" (65534).
+// A folder nobody may write in. Root writes anywhere, so the child becomes the unprivileged user
+// "nobody" (65534) first.
 TEST_F(SaveWindowTest, ReadOnlyFolderShowsTheWindowAndKeepsTheOlderFile) {
-    const uid_t nobody = 65534;
     for (const saver &s : savers) {
         SCOPED_TRACE(s.what);
-        older(s);
-        press(KEY_Y);
-        press(KEY_ESCAPE);
-        ASSERT_EQ(chmod(dir.path("").c_str(), 0555), 0);
-        pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            if (geteuid() == 0 && (setgid(nobody) != 0 || setuid(nobody) != 0)) _exit(2);
-            uint8_t result = s.save();
-            const char *message = "Could not create file!";
-            bool window_shown =
-                menu_text(5, 10, static_cast<int>(strlen(message))) == message;
-            bool escape_read = !host_quit_requested() && !key_left_over();
-            _exit(result == 0 && window_shown && escape_read ? 0 : 1);
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
+        const std::string folder = dir.path("");
+        expect_failed_save_in_child(s, [&folder] {
+            const uid_t nobody = 65534;
+            return chmod(folder.c_str(), 0555) == 0 &&
+                   (geteuid() != 0 || (setgid(nobody) == 0 && setuid(nobody) == 0));
+        });
         ASSERT_EQ(chmod(dir.path("").c_str(), 0700), 0);
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 0) << "result 0 after the failure window's Escape";
-        EXPECT_EQ(dir.read(file_name(s)), older_file);
-        EXPECT_EQ(files_in_dir(), std::vector<std::string>{file_name(s)});
-        while (bios_key_available())
-            bios_read_key();
-        std::filesystem::remove(dir.path(file_name(s)));
     }
 }
 

@@ -13,6 +13,7 @@
 #include "core/settings.h"
 #include "core/temp_dir.h"
 #include "frontend/front_ends.h"
+#include "support/program_run.h"
 
 namespace {
 
@@ -32,18 +33,11 @@ struct program_run {
 program_run run_demo_in(const temp_dir &dir, const std::string &keys, long frames) {
     if (!dir.exists("demo.sms"))
         std::filesystem::copy_file("roms/demo.sms", dir.path("demo.sms"));
-    std::vector<std::string> args = {dir.path("corvale"), dir.path("demo.sms")};
-    std::vector<char *> argv;
-    for (auto &a : args)
-        argv.push_back(a.data());
     host_options opts;
-    opts.headless = true;
     opts.frames = frames;
     opts.keys = keys;
     program_run run;
-    testing::internal::CaptureStdout();
-    run.status = run_headless(opts, static_cast<int>(argv.size()), argv.data());
-    run.out = testing::internal::GetCapturedStdout();
+    run.status = run_headless_program({dir.path("corvale"), dir.path("demo.sms")}, opts, &run.out);
     pc_shutdown();
     run_state = RUN_EMULATE; // the program ended with 10: the next run starts afresh
     return run;

@@ -18,6 +18,7 @@
 #include "core/temp_dir.h"
 #include "frontend/front_ends.h"
 #include "support/menu_picture.h"
+#include "support/sdl_events.h"
 
 namespace {
 
@@ -99,19 +100,8 @@ class WindowPlay : public ::testing::Test {
         }
         return false;
     }
-    static void key(SDL_Scancode sc, bool down) {
-        SDL_Event e = {};
-        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-        e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-        e.key.keysym.scancode = sc;
-        e.key.keysym.sym = SDL_GetKeyFromScancode(sc);
-        SDL_PushEvent(&e);
-    }
-    static void quit() {
-        SDL_Event e = {};
-        e.type = SDL_QUIT;
-        SDL_PushEvent(&e);
-    }
+    static void key(SDL_Scancode sc, bool down) { push_sdl_key(sc, down); }
+    static void quit() { push_sdl_quit(); }
 
     SDL_Joystick *pad = nullptr;
     pc_picture picture;

@@ -10,6 +10,7 @@
 #include "core/settings.h"
 #include "core/temp_dir.h"
 #include "frontend/front_ends.h"
+#include "support/program_run.h"
 
 namespace {
 
@@ -22,18 +23,11 @@ struct program_run {
 // Runs the program as if installed in dir (its path as argv[0], so the browser starts there),
 // with no image named, until the frame limit; keys from the headless key script.
 program_run run_from(const temp_dir &dir, const std::string &keys, long frames) {
-    std::vector<std::string> args = {dir.path("corvale")};
-    std::vector<char *> argv;
-    for (auto &a : args)
-        argv.push_back(a.data());
     host_options opts;
-    opts.headless = true;
     opts.frames = frames;
     opts.keys = keys;
     program_run run{};
-    testing::internal::CaptureStdout();
-    run.status = run_headless(opts, static_cast<int>(argv.size()), argv.data());
-    run.out = testing::internal::GetCapturedStdout();
+    run.status = run_headless_program({dir.path("corvale")}, opts, &run.out);
     static pc_picture picture;
     pc_read_published(&picture);
     for (uint8_t index : picture.pixels)

@@ -8,6 +8,7 @@
 #include "core/temp_dir.h"
 #include "frontend/front_ends.h"
 #include "support/menu_picture.h"
+#include "support/program_run.h"
 
 namespace {
 
@@ -21,18 +22,12 @@ struct program_run {
 // Runs the program headless on the image, ending after the given number of frames (those the
 // start-up's speed measurement and the screens' key waits pass count too).
 program_run run(const std::string &image, const std::string &keys, long frames) {
-    std::vector<std::string> args = {"corvale", image};
-    std::vector<char *> argv;
-    for (auto &a : args)
-        argv.push_back(a.data());
     host_options opts;
-    opts.headless = true;
     opts.frames = frames;
     opts.keys = keys;
     program_run result;
-    testing::internal::CaptureStdout();
-    result.status = run_headless(opts, static_cast<int>(argv.size()), argv.data());
-    testing::internal::GetCapturedStdout();
+    std::string out;
+    result.status = run_headless_program({"corvale", image}, opts, &out);
     result.frames = pc_frame_count();
     pc_read_published(&result.picture);
     result.text = menu_picture_text(result.picture);
