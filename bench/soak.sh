@@ -65,6 +65,7 @@ for image in "${images[@]}"; do
     wait "$pid" || status=$?
     seconds=$(($(date +%s) - begin))
     first=${first:-0} last=${last:-0}
+    [ "$last" -gt "$peak" ] && peak=$last # the high-water mark may go unread as the process ends
     printf '%-44s %8s %9s %9s %9s %9s %8s\n' "${name:0:44}" "$seconds" "$first" "$last" \
         "$peak" "$((last - first))" "$status"
     rm -f "$work/$name" "$work/${name%.*}.sav"
