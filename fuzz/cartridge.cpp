@@ -42,11 +42,10 @@ static std::vector<uint8_t> repeated(const uint8_t *pattern, size_t pattern_size
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    uint8_t d[DESCRIPTION_SIZE] = {};
-    for (size_t i = 0; i < DESCRIPTION_SIZE && i < size; ++i)
-        d[i] = data[i];
-    const uint8_t *contents = size > DESCRIPTION_SIZE ? data + DESCRIPTION_SIZE : nullptr;
-    const size_t contents_size = size > DESCRIPTION_SIZE ? size - DESCRIPTION_SIZE : 0;
+    uint8_t d[DESCRIPTION_SIZE];
+    const fuzz_bytes rest = fuzz_split_head(data, size, d);
+    const uint8_t *contents = rest.data;
+    const size_t contents_size = rest.size;
     const size_t image_half = contents_size / 2;
 
     const bool header = d[0] & 0x01;

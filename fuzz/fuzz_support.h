@@ -24,6 +24,16 @@ struct fuzz_bytes {
     }
 };
 
+// Splits the input into a head of fixed size, zero-filled where the input is shorter, and the
+// rest (none when the input ends within the head).
+template <size_t N>
+fuzz_bytes fuzz_split_head(const uint8_t *data, size_t size, uint8_t (&head)[N]) {
+    for (size_t i = 0; i < N; ++i)
+        head[i] = i < size ? data[i] : 0;
+    if (size <= N) return {nullptr, 0};
+    return {data + N, size - N};
+}
+
 // Powers on the headless PC (its frame count ends a run after `frames` frames, with the key
 // script), puts every setting at its default and allocates the machine's memory, with the
 // state no reset routine touches put back to its value at program start, so that one input

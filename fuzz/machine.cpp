@@ -42,11 +42,10 @@ static std::string pad_script(const uint8_t *pads, int frames) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    uint8_t header[HEADER_SIZE] = {};
-    for (size_t i = 0; i < HEADER_SIZE && i < size; ++i)
-        header[i] = data[i];
-    const uint8_t *image = size > HEADER_SIZE ? data + HEADER_SIZE : nullptr;
-    size_t image_size = size > HEADER_SIZE ? size - HEADER_SIZE : 0;
+    uint8_t header[HEADER_SIZE];
+    const fuzz_bytes rest = fuzz_split_head(data, size, header);
+    const uint8_t *image = rest.data;
+    const size_t image_size = rest.size;
 
     const uint8_t machine = header[0] % 3; // 0 Master System, 1 Game Gear, 2 TMS9918 mode
     const int frames = 3 + (header[1] >> 6) % 3;
@@ -59,7 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         pages.emplace_back(ROM_PAGE_SIZE, 0xFF);
         const size_t at = p * ROM_PAGE_SIZE;
         if (at < image_size)
-            std::memcpy(pages[p].data(), image + at, std::min<size_t>(ROM_PAGE_SIZE, image_size - at));
+            std::memcpy(pages[p].data(), image + at,
+                        std::min<size_t>(ROM_PAGE_SIZE, image_size - at));
     }
 
     fuzz_power_on(frames, pad_script(header + 2, frames));
