@@ -115,12 +115,6 @@ static EM_BOOL mouse_event(int, const EmscriptenMouseEvent *e, void *) {
 }
 
 // --- Gamepads: the first two are the game port's sticks A and B ----------------------------------
-struct pad_reading {
-    int x, y;
-    uint8_t buttons; // bits 0-3: buttons 1-4
-    int button_count;
-};
-
 static int axis_value(double a) {
     double v = a * 32767.0;
     return v < -32768 ? -32768 : v > 32767 ? 32767 : (int)v;
@@ -128,8 +122,8 @@ static int axis_value(double a) {
 
 // A pad with the standard layout reads like a game controller in the window (left stick, the
 // pad's cross, buttons A B X Y); any other like a joystick (axes 0 and 1, buttons 0 to 3).
-static pad_reading read_pad(const EmscriptenGamepadEvent &g) {
-    pad_reading r = {0, 0, 0, g.numButtons};
+static pc_pad_reading read_pad(const EmscriptenGamepadEvent &g) {
+    pc_pad_reading r = {0, 0, 0, g.numButtons};
     if (g.numAxes > 0) r.x = axis_value(g.axis[0]);
     if (g.numAxes > 1) r.y = axis_value(g.axis[1]);
     for (int b = 0; b < 4 && b < g.numButtons; ++b)
@@ -147,7 +141,7 @@ static pad_reading read_pad(const EmscriptenGamepadEvent &g) {
 static void poll_pads() {
     if (emscripten_sample_gamepad_data() != EMSCRIPTEN_RESULT_SUCCESS) return;
     int n = emscripten_get_num_gamepads();
-    pad_reading pads[2];
+    pc_pad_reading pads[2];
     int found = 0;
     for (int i = 0; i < n && found < 2; ++i) {
         EmscriptenGamepadEvent g;
@@ -155,18 +149,7 @@ static void poll_pads() {
             continue;
         pads[found++] = read_pad(g);
     }
-    if (found == 0) {
-        pc_set_stick(0, false, 0, 0, 0);
-        pc_set_stick(1, false, 0, 0, 0);
-        return;
-    }
-    pc_set_stick(0, true, pads[0].x, pads[0].y, pads[0].buttons & 3);
-    if (found > 1)
-        pc_set_stick(1, true, pads[1].x, pads[1].y, pads[1].buttons & 3);
-    else if (pads[0].button_count >= 4)
-        pc_set_stick(1, false, 0, 0, (uint8_t)(pads[0].buttons >> 2 & 3));
-    else
-        pc_set_stick(1, false, 0, 0, 0);
+    pc_set_pads(pads, found);
 }
 
 // --- Picture ----------------------------------------------------------------------------------------

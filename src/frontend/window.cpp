@@ -204,14 +204,8 @@ int sdl_sticks_open() {
     return device_count;
 }
 
-struct stick_reading {
-    int x, y;
-    uint8_t buttons; // bits 0-3: buttons 1-4
-    int button_count;
-};
-
-static stick_reading read_device(const stick_device &d) {
-    stick_reading r = {0, 0, 0, 0};
+static pc_pad_reading read_device(const stick_device &d) {
+    pc_pad_reading r = {0, 0, 0, 0};
     bool left = false, right = false, up = false, down = false;
     if (d.controller) {
         SDL_GameController *c = d.controller;
@@ -251,16 +245,10 @@ static stick_reading read_device(const stick_device &d) {
 
 void sdl_sticks_refresh() {
     if (device_count == 0) return;
-    stick_reading a = read_device(devices[0]);
-    pc_set_stick(0, true, a.x, a.y, a.buttons & 3);
-    if (device_count > 1) {
-        stick_reading b = read_device(devices[1]);
-        pc_set_stick(1, true, b.x, b.y, b.buttons & 3);
-    } else if (a.button_count >= 4) {
-        pc_set_stick(1, false, 0, 0, (uint8_t)(a.buttons >> 2 & 3));
-    } else {
-        pc_set_stick(1, false, 0, 0, 0);
-    }
+    pc_pad_reading readings[2];
+    for (int i = 0; i < device_count && i < 2; ++i)
+        readings[i] = read_device(devices[i]);
+    pc_set_pads(readings, device_count);
 }
 
 // --- Presentation --------------------------------------------------------------------------------

@@ -51,6 +51,15 @@ bool pc_start(const host_options &opts);
 constexpr int PC_STICK_BUTTON1 = 1, PC_STICK_BUTTON2 = 2;
 // Axis values -32768 .. 32767, 0 at rest. A stick that is not connected reads 1 forever.
 void pc_set_stick(int stick, bool connected, int x, int y, uint8_t buttons);
+// A joystick or game pad as a front end reads it.
+struct pc_pad_reading {
+    int x, y;        // -32768 .. 32767
+    uint8_t buttons; // bits 0-3: buttons 1-4
+    int button_count;
+};
+// The first two pads are sticks A and B. A single pad of four buttons or more also gives its
+// buttons 3 and 4 to stick B's button bits, as a four-button pad does. No pad: neither stick.
+void pc_set_pads(const pc_pad_reading *pads, int count);
 // Host screen position (x 0-639, y 0-199) and button bits.
 void pc_set_mouse(int x, int y, uint8_t buttons);
 void pc_set_mouse_present(bool present);

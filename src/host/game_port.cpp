@@ -44,6 +44,24 @@ void pc_set_stick(int stick, bool connected, int x, int y, uint8_t buttons) {
     sticks[stick].connected = connected;
 }
 
+void pc_set_pads(const pc_pad_reading *pads, int count) {
+    if (count <= 0) {
+        pc_set_stick(0, false, 0, 0, 0);
+        pc_set_stick(1, false, 0, 0, 0);
+        return;
+    }
+    const pc_pad_reading &a = pads[0];
+    pc_set_stick(0, true, a.x, a.y, a.buttons & 3);
+    if (count > 1) {
+        const pc_pad_reading &b = pads[1];
+        pc_set_stick(1, true, b.x, b.y, b.buttons & 3);
+    } else if (a.button_count >= 4) {
+        pc_set_stick(1, false, 0, 0, (uint8_t)(a.buttons >> 2 & 3));
+    } else {
+        pc_set_stick(1, false, 0, 0, 0);
+    }
+}
+
 static uint64_t axis_reads(int value) {
     return GAME_AXIS_MIN_READS + (uint64_t)(value + 32768) * GAME_AXIS_RANGE_READS / 65535;
 }
