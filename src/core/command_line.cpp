@@ -6,10 +6,12 @@
 #include <cstring>
 
 #include "core/cartridge.h"
+#include "core/config_file.h"
 #include "core/machine.h"
 #include "core/report.h"
 #include "core/settings.h"
 #include "core/text.h"
+#include "host/pc.h"
 #include "z80/z80.h"
 
 uint8_t help_requested;
@@ -146,6 +148,8 @@ static bool load_named_cartridge(const char *name, uint8_t game_gear) {
         if (!cart_loaded) map_dummy_memory();
         return false;
     }
+    // The cartridge browser starts beside the cartridge the player named.
+    if (!romdir_from_config) dos_start_folder(name, emu_settings.romdir, PATH_BUFFER_SIZE);
     uint8_t previous_gg_cart = gg_cart;
     gg_cart = game_gear;
     if (load_cartridge() == 0) {

@@ -2,12 +2,16 @@
 // values compared without regard to case, directory values kept as they are written.
 #include "core/config_file.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "core/report.h"
 #include "core/settings.h"
 #include "core/text.h"
+#include "host/pc.h"
+
+bool romdir_from_config;
 
 constexpr int CONFIG_LINE_SIZE = 300; // 299 characters; a longer line is read in parts
 
@@ -58,8 +62,9 @@ uint8_t key_code_for_name(const char *value) {
     return 0;
 }
 
-// A directory value becomes a file path whose directory part is the directory.
-static void set_directory(char *field, const char *value) {
+// A directory value becomes a file path whose directory part is the directory. False when it
+// does not fit.
+static bool set_directory(char *field, const char *value) {
     size_t length = std::strlen(value);
     char last = value[length - 1];
     const char *placeholder = "dummy.fil";
@@ -69,9 +74,10 @@ static void set_directory(char *field, const char *value) {
     char path[PATH_BUFFER_SIZE];
     if (std::snprintf(path, sizeof path, "%s%s", value, placeholder) >= PATH_BUFFER_SIZE) {
         std::printf("Directory name too long : %s\n", value);
-        return;
+        return false;
     }
     std::memcpy(field, path, sizeof path);
+    return true;
 }
 
 // Sets field to 1 for "yes" and 0 for "no"; any other value leaves it alone.
@@ -125,7 +131,7 @@ static void apply_setting(const char *key, const char *value) {
     };
 
     auto is = [key](const char *name) { return equal_nocase(key, name); };
-    if (is("romdir")) set_directory(s.romdir, value);
+    if (is("romdir") && set_directory(s.romdir, value)) romdir_from_config = true;
     if (is("snapdir")) set_directory(s.snapdir, value);
     if (is("pcxdir")) set_directory(s.pcxdir, value);
     for (const auto &k : yes_no_fields)
@@ -194,9 +200,19 @@ bool read_config_from(const char *path) {
     return true;
 }
 
+// The current folder's file, as DOS had it; when there is none, the one in the folder where
+// Linux keeps a program's settings.
 void read_config_file() {
-    if (!read_config_from("corvale.ini")) {
-        error_report("Error:");
-        std::printf("\nFile corvale.ini not present\n");
+    romdir_from_config = false;
+    if (read_config_from("corvale.ini")) return;
+    if (errno == ENOENT) {
+        char path[PATH_BUFFER_SIZE];
+        if (dos_settings_folder(path, sizeof path) &&
+            std::strlen(path) + sizeof "corvale.ini" <= sizeof path) {
+            std::strcat(path, "corvale.ini");
+            if (read_config_from(path)) return;
+        }
     }
+    error_report("Error:");
+    std::printf("\nFile corvale.ini not present\n");
 }

@@ -3,9 +3,13 @@
 #pragma once
 #include <cstdint>
 
+// Applies "corvale.ini" from the current folder or, when there is none, from the settings folder
+// (~/.config/corvale/ or where XDG_CONFIG_HOME points).
 void read_config_file();
-// Applies the configuration file at path (read_config_file uses "corvale.ini" in the current
-// directory). Returns false when the file cannot be opened.
+// Whether the configuration read last named the cartridge folder ("romdir"), which then stands
+// over the folder of a cartridge named on the command line.
+extern bool romdir_from_config;
+// Applies the configuration file at path. Returns false when the file cannot be opened.
 bool read_config_from(const char *path);
 // Applies one line of the file, without or with its line end.
 void apply_config_line(const char *line);

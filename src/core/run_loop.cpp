@@ -52,13 +52,13 @@ bool start_up(int argc, char **argv) {
     sound_cursor = 0;
     joy_cursor = 0;
     par_cursor = 0;
-    // The directories start as the program's own path; a path too long for them stays empty.
+    // The folders start as the player's current folder, never the program's own (which a player
+    // cannot write to once it is installed); a cartridge named on the command line moves the
+    // cartridge browser to its folder, unless the configuration names one.
     settings_defaults("");
-    if (argc > 0) {
-        copy_path(emu_settings.romdir, argv[0]);
-        copy_path(emu_settings.snapdir, argv[0]);
-        copy_path(emu_settings.pcxdir, argv[0]);
-    }
+    dos_start_folder(nullptr, emu_settings.romdir, PATH_BUFFER_SIZE);
+    dos_start_folder(nullptr, emu_settings.snapdir, PATH_BUFFER_SIZE);
+    dos_start_folder(nullptr, emu_settings.pcxdir, PATH_BUFFER_SIZE);
 
     allocate_machine_memory();
     if (run_state == RUN_QUIT) {

@@ -13,12 +13,12 @@ static void copy_path(char *dst, const char *src) {
     dst[PATH_BUFFER_SIZE - 1] = 0;
 }
 
-void settings_defaults(const char *program_path) {
+void settings_defaults(const char *start_path) {
     emu_settings_record &s = emu_settings;
     s = emu_settings_record{};
-    copy_path(s.romdir, program_path);
-    copy_path(s.snapdir, program_path);
-    copy_path(s.pcxdir, program_path);
+    copy_path(s.romdir, start_path);
+    copy_path(s.snapdir, start_path);
+    copy_path(s.pcxdir, start_path);
     s.speed = 100;
     s.frameskip = 1;
     s.frameskip_fixed = 0;

@@ -50,8 +50,8 @@ struct emu_settings_record {
 
 extern emu_settings_record emu_settings;
 
-// Puts every field at its built-in default; the directories hold program_path.
-void settings_defaults(const char *program_path);
+// Puts every field at its built-in default; the directories hold start_path.
+void settings_defaults(const char *start_path);
 
 // run_state values: which screen or action the run loop takes next (0 runs the interpreter).
 enum : uint8_t {

@@ -529,13 +529,73 @@ static SDL_Renderer *create_renderer(SDL_Window *window) {
     return renderer;
 }
 
+// --- Opening the window ------------------------------------------------------------------------
+constexpr int DEFAULT_SCALE = 3;
+
+void window_size_for_scale(int scale, int *w, int *h) {
+    *w = (int)(320 * scale / PICTURE_SHARE);
+    *h = (int)(240 * scale / PICTURE_SHARE);
+}
+
+int window_scale_to_fit(int usable_w, int usable_h) {
+    for (int scale = DEFAULT_SCALE; scale > 1; --scale) {
+        int w, h;
+        window_size_for_scale(scale, &w, &h);
+        if (w <= usable_w && h <= usable_h) return scale;
+    }
+    return 1;
+}
+
+// The scale asked for, or the one that fits the display the window opens on (the first). A
+// display SDL cannot measure gets the default.
+static int window_scale(const host_options &opts) {
+    if (opts.scale > 0) return opts.scale;
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return DEFAULT_SCALE;
+    return window_scale_to_fit(usable.w, usable.h);
+}
+
+bool driver_shows_nothing_unasked(const char *driver, const char *requested) {
+    if (!driver) return false;
+    if (SDL_strcasecmp(driver, "offscreen") != 0 && SDL_strcasecmp(driver, "dummy") != 0)
+        return false;
+    if (!requested) return true;
+    size_t length = std::strlen(driver);
+    for (const char *item = requested; *item;) {
+        const char *end = std::strchr(item, ',');
+        size_t item_length = end ? (size_t)(end - item) : std::strlen(item);
+        if (item_length == length && SDL_strncasecmp(item, driver, length) == 0) return false;
+        if (!end) break;
+        item = end + 1;
+    }
+    return true;
+}
+
+static void no_window_message(const char *reason) {
+    std::fprintf(stderr, "corvale: cannot open a window (%s); --headless runs without one\n",
+                 reason);
+}
+
 int run_window(const host_options &opts, int argc, char **argv) {
     if (!pc_start(opts)) return 2;
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) != 0) {
-        std::fprintf(stderr, "corvale: cannot open a window (%s); --headless runs without one\n",
-                     SDL_GetError());
+        no_window_message(SDL_GetError());
+        pc_shutdown();
+        return 1;
+    }
+    // Without a display SDL falls back on a driver that draws into memory: a window nobody sees
+    // and a program that runs for ever in silence. Unless the user chose that driver, say so and
+    // end before the program starts (its battery RAM is not touched).
+    const char *driver = SDL_GetCurrentVideoDriver();
+    if (driver_shows_nothing_unasked(driver, std::getenv("SDL_VIDEODRIVER"))) {
+        char reason[128];
+        std::snprintf(reason, sizeof reason,
+                      "no display: SDL's \"%s\" video driver shows nothing", driver);
+        no_window_message(reason);
+        SDL_Quit();
+        pc_shutdown();
         return 1;
     }
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0 || !open_audio()) {
@@ -543,8 +603,8 @@ int run_window(const host_options &opts, int argc, char **argv) {
         pc_core.opl_present = false;
         opl_device_reset(false);
     }
-    int face_w = (int)(320 * opts.scale / PICTURE_SHARE),
-        face_h = (int)(240 * opts.scale / PICTURE_SHARE);
+    int face_w, face_h;
+    window_size_for_scale(window_scale(opts), &face_w, &face_h);
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (opts.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     win.window = SDL_CreateWindow("Corvale", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, face_w,

@@ -14,3 +14,12 @@ int sdl_sticks_open();
 // Reads the open devices' axes, hats and buttons into the game port.
 void sdl_sticks_refresh();
 void sdl_sticks_close();
+
+// The window's size for a picture scale N: the 4:3 monitor face around a 320N x 240N picture.
+void window_size_for_scale(int scale, int *w, int *h);
+// The scale of a window opened without --scale: the largest up to 3 whose window fits the
+// display's usable area (usable_w x usable_h), never below 1.
+int window_scale_to_fit(int usable_w, int usable_h);
+// Whether SDL's video driver shows nothing on any screen ("offscreen", "dummy") while the user did
+// not ask for it in SDL_VIDEODRIVER (requested, null when unset; a list separated by commas).
+bool driver_shows_nothing_unasked(const char *driver, const char *requested);

@@ -16,7 +16,7 @@ struct host_options {
     bool bench = false;     // print fps=N as the last line
     bool no_audio = false;  // no OPL chip: its status reads 0xFF
     bool realtime = false;  // headless: host_sleep_until_ns really waits
-    int scale = 3;          // window: size of the 4:3 picture in multiples of 320 x 240
+    int scale = 0; // window: the 4:3 picture is 320N x 240N; 0: the largest up to 3 that fits
     bool fullscreen = false;
 };
 

@@ -72,6 +72,15 @@ void dos_install_critical_error_handler();
 // The full path of the running program's executable, as DOS keeps it after the environment;
 // false when it is not known or does not fit.
 bool dos_program_path(char *path, int size);
+// Where a player's files start when the configuration names no folder, as a path whose folder
+// part is that folder: the named file's own (the cartridge given on the command line), or the
+// current folder, with a '/' at the end, when no file is named or its name does not fit. The
+// browser page keeps every file in its one folder, the current one.
+void dos_start_folder(const char *named_file, char *path, int size);
+// The folder Linux keeps the program's settings in, with a '/' at the end:
+// $XDG_CONFIG_HOME/corvale/, or ~/.config/corvale/ when that variable is unset, empty or not an
+// absolute path. False when neither is known or the path does not fit (and in the browser page).
+bool dos_settings_folder(char *path, int size);
 
 // Directory search, one folder at a time, as DOS's find-first and find-next give it: every entry
 // with its whole name ("." and ".." included) and whether it is a folder. Links count as what
