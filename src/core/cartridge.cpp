@@ -1,5 +1,6 @@
 // Cartridge images and battery RAM. An image is plain ROM in 16 KB pages, optionally behind a
-// 512-byte header; its battery RAM lives beside it in a ".sav" file of whole 16 KB banks.
+// 512-byte header, in a file of its own or in a zip; its battery RAM lives beside that file in a
+// ".sav" file of whole 16 KB banks.
 #include "core/cartridge.h"
 
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include "core/replace_file.h"
 #include "core/report.h"
 #include "core/text.h"
+#include "core/zip_image.h"
 
 char work_path[PATH_BUFFER_SIZE];
 char battery_path[PATH_BUFFER_SIZE];
@@ -116,6 +118,24 @@ static bool is_other_than_a_file(const char *path) {
     return !error && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status);
 }
 
+// The image inside a zip, read into memory and opened as a file there, so the loader reads it as
+// it reads an image file; a ".gg" inside makes the cartridge a Game Gear one. Closes the archive.
+// Null, with a message, when the archive gives no image to load.
+static std::FILE *open_zipped_image(std::FILE *archive_file, zip_image *image) {
+    bool read = read_zip_image(archive_file, work_path, image);
+    std::fclose(archive_file);
+    if (!read) return nullptr;
+    std::FILE *f = fmemopen(image->bytes, static_cast<size_t>(image->size), "rb");
+    if (!f) {
+        std::printf("Not enough memory for the image in %s, not loaded\n", work_path);
+        std::free(image->bytes);
+        *image = {};
+        return nullptr;
+    }
+    gg_cart = image->game_gear;
+    return f;
+}
+
 uint8_t load_cartridge() {
     if (is_other_than_a_file(work_path)) {
         std::printf("File %s is not a regular file, not loaded\n", work_path);
@@ -129,11 +149,20 @@ uint8_t load_cartridge() {
         if (!cart_loaded) rom_page_count = 0;
         return 1;
     }
+    zip_image zipped = {}; // the image of a zip, in memory while it loads
+    if (ends_with_nocase(work_path, ".zip")) {
+        f = open_zipped_image(f, &zipped);
+        if (!f) {
+            if (!cart_loaded) rom_page_count = 0;
+            return 1;
+        }
+    }
     long length = file_length(f);
     if (length == 0) {
         // Nothing to run: refused before the cartridge that is running is touched.
         std::printf("File %s is empty, not loaded\n", work_path);
         std::fclose(f);
+        std::free(zipped.bytes);
         if (!cart_loaded) rom_page_count = 0;
         return 1;
     }
@@ -154,6 +183,7 @@ uint8_t load_cartridge() {
     make_battery_name();
     load_pages(f, length);
     std::fclose(f);
+    std::free(zipped.bytes);
     return 0;
 }
 

@@ -10,7 +10,8 @@ extern char battery_path[PATH_BUFFER_SIZE]; // the current cartridge's battery f
 
 // Loads the image named by work_path: 0 when the image was read, 1 when it cannot be opened
 // or is empty or not a regular file (the loaded cartridge, if any, stays as it was). An image
-// shorter than a page repeats through page 0 as a small ROM chip would.
+// shorter than a page repeats through page 0 as a small ROM chip would. A ".zip" loads the image
+// inside (and sets gg_cart from its name), or is refused as a file that cannot be opened.
 uint8_t load_cartridge();
 // Derives battery_path from work_path: the extension replaced by ".sav".
 void make_battery_name();

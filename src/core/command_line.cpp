@@ -1,5 +1,5 @@
 // The command line: each switch sets a field of the settings record, each name ending in
-// ".sms" or ".gg" loads that cartridge (a later one replaces an earlier one).
+// ".sms", ".gg" or ".zip" loads that cartridge (a later one replaces an earlier one).
 #include "core/command_line.h"
 
 #include <cstdio>
@@ -154,7 +154,7 @@ static bool load_named_cartridge(const char *name, uint8_t game_gear) {
     gg_cart = game_gear;
     if (load_cartridge() == 0) {
         z80_state.halted = 0;
-        gg_mode = game_gear;
+        gg_mode = gg_cart; // a zip's image decides for itself
     } else {
         // The cartridge loaded before, if any, keeps running as it was.
         gg_cart = previous_gg_cart;
@@ -200,6 +200,8 @@ void parse_command_line(int argc, char **argv) {
             if (load_named_cartridge(argument, 0)) accepted = true;
         } else if (ends_with_nocase(argument, ".gg")) {
             if (load_named_cartridge(argument, 1)) accepted = true;
+        } else if (ends_with_nocase(argument, ".zip")) {
+            if (load_named_cartridge(argument, 0)) accepted = true;
         } else if (!accepted) {
             std::printf("File did not have .sms or .gg");
             std::printf(" extension, so I did not know\n");

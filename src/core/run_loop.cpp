@@ -141,7 +141,7 @@ static void load_from_browser() {
 static void load_cart_action() {
     copy_path(work_path, emu_settings.romdir);
     browse_pos = cart_browse_pos;
-    uint8_t cancelled = file_browser(".sms", ".gg", "");
+    uint8_t cancelled = file_browser(".sms", ".gg", ".zip");
     cart_browse_pos = browse_pos;
     if (!cancelled) load_from_browser();
     copy_path(emu_settings.romdir, work_path);
