@@ -1,4 +1,5 @@
-// A temporary directory for tests that write files, removed with everything in it.
+// A temporary directory for tests that write files, removed with everything in it, and a scope
+// in which a folder is the current one.
 #pragma once
 #include <cstdint>
 #include <cstdlib>
@@ -41,4 +42,21 @@ class temp_dir {
 
   private:
     std::filesystem::path path_;
+};
+
+// Makes a folder the current one for the scope of a test (the program's files start there).
+class in_folder {
+  public:
+    explicit in_folder(const std::string &folder) : previous_(std::filesystem::current_path()) {
+        std::filesystem::current_path(folder);
+    }
+    ~in_folder() {
+        std::error_code ignored;
+        std::filesystem::current_path(previous_, ignored);
+    }
+    in_folder(const in_folder &) = delete;
+    in_folder &operator=(const in_folder &) = delete;
+
+  private:
+    std::filesystem::path previous_;
 };

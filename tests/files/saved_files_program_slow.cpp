@@ -28,8 +28,8 @@ struct program_run {
     std::string out;
 };
 
-// Runs the program as if installed in dir (so the save and load screens start there) on a
-// copy of the demo cartridge in dir, to the frame limit.
+// Runs the program from dir (so the save and load screens start there) on a copy of the demo
+// cartridge in dir, to the frame limit.
 program_run run_demo_in(const temp_dir &dir, const std::string &keys, long frames) {
     if (!dir.exists("demo.sms"))
         std::filesystem::copy_file("roms/demo.sms", dir.path("demo.sms"));
@@ -37,7 +37,8 @@ program_run run_demo_in(const temp_dir &dir, const std::string &keys, long frame
     opts.frames = frames;
     opts.keys = keys;
     program_run run;
-    run.status = run_headless_program({dir.path("corvale"), dir.path("demo.sms")}, opts, &run.out);
+    in_folder current(dir.path(""));
+    run.status = run_headless_program({"corvale", "demo.sms"}, opts, &run.out);
     pc_shutdown();
     run_state = RUN_EMULATE; // the program ended with 10: the next run starts afresh
     return run;
