@@ -67,7 +67,8 @@ static archive *open_archive(int fd, const char *zip_name) {
         return nullptr;
     }
     archive_read_support_format_zip(a);
-    if (lseek(fd, 0, SEEK_SET) == 0 && archive_read_open_fd(a, fd, ARCHIVE_BLOCK_SIZE) == ARCHIVE_OK)
+    if (lseek(fd, 0, SEEK_SET) == 0 &&
+        archive_read_open_fd(a, fd, ARCHIVE_BLOCK_SIZE) == ARCHIVE_OK)
         return a;
     damaged(a, zip_name);
     archive_read_free(a);

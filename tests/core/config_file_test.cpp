@@ -1,7 +1,11 @@
 // The configuration file: line rules, every kind of key, directory values and key names.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <fstream>
 #include <functional>
+#include <regex>
+#include <set>
 #include <string>
 #include <unistd.h>
 
@@ -147,6 +151,7 @@ TEST(KeyNames, EveryNameOfBothTables) {
 
 TEST(ConfigFile, MissingFileKeepsTheDefaults) {
     temp_dir dir;
+    scoped_env no_settings_folder("XDG_CONFIG_HOME", dir.path("no-such-folder").c_str());
     char previous[4096];
     ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
     ASSERT_EQ(chdir(dir.path("").c_str()), 0);
@@ -162,6 +167,51 @@ TEST(ConfigFile, MissingFileKeepsTheDefaults) {
     read_config_file();
     EXPECT_EQ(emu_settings.speed, 33);
     ASSERT_EQ(chdir(previous), 0);
+}
+
+// The example installed for players ("share/corvale/corvale.ini") writes out every key the file
+// can hold, each line commented out, with the built-in value wherever there is one: taking the ';'
+// away from a line changes nothing. The folders, and frame skip (any value stops the choice
+// made at start-up), show examples instead.
+TEST_F(ConfigTest, ExampleFileNamesEveryKeyWithItsBuiltInValue) {
+    std::ifstream example("assets/corvale.ini");
+    ASSERT_TRUE(example);
+    const std::set<std::string> every_key = {
+        "romdir",         "snapdir",         "pcxdir",      "opl3",         "swapspeakers",
+        "adlibspeed",     "lightgun",        "frameskip",   "lineintmode",  "fourbuttonpad",
+        "p2joy",          "buttonswap",      "ggscreen",    "colourapprox", "border",
+        "262linemode",    "spritecollision", "slowdown",    "fmsound",      "language",
+        "detectjoystick", "sound",           "speed",       "pause",        "reset",
+        "player1up",      "player1down",     "player1left", "player1right", "player1button1",
+        "player1button2", "player2up",       "player2down", "player2left",  "player2right",
+        "player2button1", "player2button2"};
+    const std::set<std::string> examples_only = {"romdir", "snapdir", "pcxdir", "frameskip"};
+    const std::regex setting("^; ([a-z0-9]+) = (.+)$");
+    std::set<std::string> written;
+    std::string line;
+    while (std::getline(example, line)) {
+        EXPECT_TRUE(line.empty() || line[0] == ';') << line;
+        std::smatch m;
+        if (!std::regex_match(line, m, setting)) continue;
+        std::string key = m[1];
+        EXPECT_TRUE(written.insert(key).second) << "twice: " << key;
+        if (examples_only.count(key)) continue;
+        settings_defaults("corvale");
+        emu_settings_record before;
+        std::memcpy(&before, &emu_settings, sizeof before);
+        testing::internal::CaptureStdout();
+        apply_config_line(line.c_str() + 2);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << line;
+        EXPECT_EQ(std::memcmp(&before, &emu_settings, sizeof before), 0) << line;
+    }
+    EXPECT_EQ(written, every_key);
+
+    // As it stands, every line a comment, the file changes nothing either.
+    settings_defaults("corvale");
+    emu_settings_record before;
+    std::memcpy(&before, &emu_settings, sizeof before);
+    EXPECT_TRUE(read_config_from("assets/corvale.ini"));
+    EXPECT_EQ(std::memcmp(&before, &emu_settings, sizeof before), 0);
 }
 
 } // namespace

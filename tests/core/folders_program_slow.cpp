@@ -5,7 +5,6 @@
 // none, from the settings folder ($XDG_CONFIG_HOME/corvale/, ~/.config/corvale/).
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -21,32 +20,6 @@ namespace {
 // Where the program would be installed: a folder that is not there, so nothing can be found or
 // written beside it.
 const char *const INSTALLED_PROGRAM = "/opt/corvale-not-here/bin/corvale";
-
-// An environment variable set (or unset, for null) for the scope of a test.
-class scoped_env {
-  public:
-    scoped_env(const char *name, const char *value) : name_(name) {
-        const char *old = std::getenv(name);
-        had_ = old != nullptr;
-        if (had_) old_ = old;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~scoped_env() {
-        if (had_)
-            setenv(name_.c_str(), old_.c_str(), 1);
-        else
-            unsetenv(name_.c_str());
-    }
-    scoped_env(const scoped_env &) = delete;
-    scoped_env &operator=(const scoped_env &) = delete;
-
-  private:
-    std::string name_, old_;
-    bool had_;
-};
 
 struct program_run {
     int status = -1;
@@ -129,8 +102,8 @@ TEST(Folders, CartridgeInAnotherFolderTakesOnlyTheBrowserThere) {
     play_folder play;
     std::filesystem::create_directory(play.dir.path("roms"));
     std::filesystem::copy_file("roms/demo.sms", play.dir.path("roms/other.sms"));
-    std::string keys = key_at(100, "f6") + typed("snap", 110) + key_at(130, "return") +
-                       key_at(200, "f5");
+    std::string keys =
+        key_at(100, "f6") + typed("snap", 110) + key_at(130, "return") + key_at(200, "f5");
     program_run run = run_in(play.path(), {"roms/other.sms"}, keys);
     EXPECT_TRUE(play.dir.exists("snap.msd")) << run.out;
     EXPECT_FALSE(play.dir.exists("roms/snap.msd"));
@@ -144,8 +117,8 @@ TEST(Folders, ConfigurationFoldersStandOverTheStartingOnes) {
     roms.write("from_ini.sms", std::vector<uint8_t>(0x4000, 0));
     play.dir.write_text("corvale.ini",
                         "romdir = " + roms.path("") + "\nsnapdir = " + saves.path("") + "\n");
-    std::string keys = key_at(100, "f6") + typed("snap", 110) + key_at(130, "return") +
-                       key_at(200, "f5");
+    std::string keys =
+        key_at(100, "f6") + typed("snap", 110) + key_at(130, "return") + key_at(200, "f5");
     program_run run = run_in(play.path(), {"game.sms"}, keys);
     EXPECT_TRUE(saves.exists("snap.msd")) << run.out;
     EXPECT_FALSE(play.dir.exists("snap.msd"));
@@ -177,9 +150,8 @@ TEST(Folders, SettingsComeFromTheCurrentFolderFirstThenTheSettingsFolder) {
             play.dir.write_text("corvale.ini", "romdir = " + current_roms.path("") + "\n");
         if (c.in_settings_folder) {
             std::filesystem::create_directory(config_home.path("corvale"));
-            config_home.write_text("corvale/corvale.ini",
-                                   "; the player's settings\nromdir = " + settings_roms.path("") +
-                                       "\n");
+            config_home.write_text("corvale/corvale.ini", "; the player's settings\nromdir = " +
+                                                              settings_roms.path("") + "\n");
         }
         scoped_env xdg("XDG_CONFIG_HOME", config_home.path("").c_str());
         program_run run = run_in(play.path(), {}, "");

@@ -1,5 +1,5 @@
-// A temporary directory for tests that write files, removed with everything in it, and a scope
-// in which a folder is the current one.
+// A temporary directory for tests that write files, removed with everything in it, and scopes
+// in which a folder is the current one or an environment variable has a value of its own.
 #pragma once
 #include <cstdint>
 #include <cstdlib>
@@ -59,4 +59,30 @@ class in_folder {
 
   private:
     std::filesystem::path previous_;
+};
+
+// An environment variable set (or unset, for null) for the scope of a test.
+class scoped_env {
+  public:
+    scoped_env(const char *name, const char *value) : name_(name) {
+        const char *old = std::getenv(name);
+        had_ = old != nullptr;
+        if (had_) old_ = old;
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~scoped_env() {
+        if (had_)
+            setenv(name_.c_str(), old_.c_str(), 1);
+        else
+            unsetenv(name_.c_str());
+    }
+    scoped_env(const scoped_env &) = delete;
+    scoped_env &operator=(const scoped_env &) = delete;
+
+  private:
+    std::string name_, old_;
+    bool had_;
 };

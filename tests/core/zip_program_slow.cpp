@@ -78,12 +78,15 @@ TEST(ZipProgram, EachArchiveGivesThePictureOfItsImageOrItsMessage) {
     std::filesystem::create_directory(dir.path("Mes jeux"));
     const picture_case loads[] = {
         {"one image", "one.zip", {{"demo.sms", demo}}, demo_plain},
-        {"two images: the first by name", "two.zip",
-         {{"b blockhead.sms", blockhead}, {"a demo.sms", demo}}, demo_plain},
-        {"a .gg inside: a Game Gear cartridge", "gg.zip", {{"nibbles.gg", nibbles}},
-         nibbles_plain},
-        {"a name with blanks and letters beyond ASCII", "Mes jeux/Démo spatiale ★.zip",
-         {{"Démo ★ d'été.sms", demo}}, demo_plain},
+        {"two images: the first by name",
+         "two.zip",
+         {{"b blockhead.sms", blockhead}, {"a demo.sms", demo}},
+         demo_plain},
+        {"a .gg inside: a Game Gear cartridge", "gg.zip", {{"nibbles.gg", nibbles}}, nibbles_plain},
+        {"a name with blanks and letters beyond ASCII",
+         "Mes jeux/Démo spatiale ★.zip",
+         {{"Démo ★ d'été.sms", demo}},
+         demo_plain},
     };
     for (const picture_case &c : loads) {
         SCOPED_TRACE(c.what);
@@ -107,14 +110,29 @@ TEST(ZipProgram, EachArchiveGivesThePictureOfItsImageOrItsMessage) {
         std::string message;
     };
     const refused_case refusals[] = {
-        {"no image", "none.zip", {{"readme.txt", {'h', 'i'}}}, nullptr, false,
+        {"no image",
+         "none.zip",
+         {{"readme.txt", {'h', 'i'}}},
+         nullptr,
+         false,
          "Zip file " + dir.path("none.zip") + " holds no .sms or .gg image, not loaded\n"},
-        {"damaged", "damaged.zip", {{"demo.sms", demo}}, nullptr, true,
+        {"damaged",
+         "damaged.zip",
+         {{"demo.sms", demo}},
+         nullptr,
+         true,
          "Zip file " + dir.path("damaged.zip") + " is damaged ("},
-        {"encrypted", "encrypted.zip", {{"demo.sms", demo}}, "password", false,
+        {"encrypted",
+         "encrypted.zip",
+         {{"demo.sms", demo}},
+         "password",
+         false,
          "Image demo.sms in " + dir.path("encrypted.zip") + " is encrypted, not loaded\n"},
-        {"too large", "large.zip", {{"large.sms", std::vector<uint8_t>(4 * 1024 * 1024 + 513)}},
-         nullptr, false,
+        {"too large",
+         "large.zip",
+         {{"large.sms", std::vector<uint8_t>(4 * 1024 * 1024 + 513)}},
+         nullptr,
+         false,
          "Image large.sms in " + dir.path("large.zip") + " is larger than 4096K, not loaded\n"},
     };
     for (const refused_case &c : refusals) {

@@ -50,12 +50,12 @@ TEST(WindowOpen, DriversThatShowNothingAreRefusedUnlessAskedFor) {
         bool refused;
     };
     const driver_case cases[] = {
-        {"x11", nullptr, false},           {"wayland", nullptr, false},
-        {"KMSDRM", nullptr, false},        {"offscreen", nullptr, true},
-        {"dummy", nullptr, true},          {"offscreen", "offscreen", false},
-        {"dummy", "DUMMY", false},         {"offscreen", "wayland,x11,offscreen", false},
-        {"offscreen", "x11", true},        {"offscreen", "offscreen2", true},
-        {"dummy", "dumm", true},           {nullptr, nullptr, false},
+        {"x11", nullptr, false},    {"wayland", nullptr, false},
+        {"KMSDRM", nullptr, false}, {"offscreen", nullptr, true},
+        {"dummy", nullptr, true},   {"offscreen", "offscreen", false},
+        {"dummy", "DUMMY", false},  {"offscreen", "wayland,x11,offscreen", false},
+        {"offscreen", "x11", true}, {"offscreen", "offscreen2", true},
+        {"dummy", "dumm", true},    {nullptr, nullptr, false},
     };
     for (const auto &c : cases)
         EXPECT_EQ(driver_shows_nothing_unasked(c.driver, c.requested), c.refused)
