@@ -23,7 +23,7 @@
 // The page's persistent folder: the program's own folder and the current one, where images given
 // to the page, their battery files, snapshots, screen dumps and "corvale.ini" live.
 static const char PAGE_FOLDER[] = "/corvale";
-static const char PAGE_PROGRAM[] = "/corvale/corvale"; // argv[0]: the folders start here
+static const char PAGE_PROGRAM[] = "/corvale/corvale"; // argv[0]
 static const char DEMO_IMAGE[] = "/usr/share/corvale/demo.sms";
 
 // --- Keyboard: KeyboardEvent.code to set 1, as the window's table gives SDL's scan codes ---------
