@@ -48,6 +48,15 @@ bool equal_nocase(const char *a, const char *b) {
     return *a == *b;
 }
 
+bool name_before(const char *a, const char *b) {
+    size_t i = 0;
+    while (a[i] && fold(a[i]) == fold(b[i]))
+        ++i;
+    if (fold(a[i]) != fold(b[i]))
+        return static_cast<unsigned char>(fold(a[i])) < static_cast<unsigned char>(fold(b[i]));
+    return std::strcmp(a, b) < 0;
+}
+
 uint32_t read_decimal(const char *text) {
     while (*text == ' ' || (*text >= '\t' && *text <= '\r'))
         ++text; // blanks as C counts them

@@ -1,5 +1,5 @@
-// Small text routines shared by the command line, the configuration file and the loaders:
-// bounded path copies, case folding, suffix tests and the decimal reader.
+// Small text routines shared by the command line, the configuration file, the loaders and the
+// browser: bounded path copies, case folding, suffix tests, name order and the decimal reader.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -22,6 +22,10 @@ bool ends_with_nocase(const char *text, const char *suffix);
 
 // Case-insensitive equality of two texts (A-Z folded to a-z).
 bool equal_nocase(const char *a, const char *b);
+
+// The order of names in the file browser: alphabetical with letter case ignored; names that
+// differ only in case (Linux allows both) keep a fixed order between them.
+bool name_before(const char *a, const char *b);
 
 // The decimal reader: skips leading blanks, takes one '+' or '-', reads digits and stops at
 // the first other character; 0 when there are no digits. Wraps modulo 2^32 like the 32-bit

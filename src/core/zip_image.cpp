@@ -24,20 +24,6 @@ bool read_zip_image(std::FILE *, const char *zip_name, zip_image *image) {
 
 constexpr size_t ARCHIVE_BLOCK_SIZE = 65536;
 
-static char fold(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-// The file browser's order: letter case ignored, names that differ only in case in a fixed order.
-static bool comes_before(const char *a, const char *b) {
-    size_t i = 0;
-    while (a[i] && fold(a[i]) == fold(b[i]))
-        ++i;
-    if (fold(a[i]) != fold(b[i]))
-        return static_cast<unsigned char>(fold(a[i])) < static_cast<unsigned char>(fold(b[i]));
-    return std::strcmp(a, b) < 0;
-}
-
 // Entry names as the archive stores them (UTF-8 in a modern zip), whatever the locale.
 static const char *entry_name(archive_entry *entry) {
     const char *name = archive_entry_pathname_utf8(entry);
@@ -97,7 +83,7 @@ static long choose_image(int fd, const char *zip_name) {
     for (long index = 0; next_entry(a, &entry, zip_name, &failed); ++index) {
         if (!is_image_entry(entry)) continue;
         const char *name = entry_name(entry);
-        if (chosen_name && !comes_before(name, chosen_name)) continue;
+        if (chosen_name && !name_before(name, chosen_name)) continue;
         char *copy = strdup(name);
         if (!copy) continue;
         std::free(chosen_name);

@@ -175,20 +175,12 @@ static char fold(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-// Folders before files, each group in alphabetical order with letter case ignored; names that
-// differ only in case (Linux allows both) keep a fixed order between them.
+// Folders before files, each group in alphabetical order with letter case ignored.
 void browse_list::sort() {
     const char *pool = names_;
     std::sort(entries_, entries_ + count_, [pool](const browse_entry &a, const browse_entry &b) {
         if (a.kind != b.kind) return a.kind < b.kind;
-        const char *x = pool + a.name;
-        const char *y = pool + b.name;
-        size_t i = 0;
-        while (x[i] && fold(x[i]) == fold(y[i]))
-            ++i;
-        if (fold(x[i]) != fold(y[i]))
-            return static_cast<unsigned char>(fold(x[i])) < static_cast<unsigned char>(fold(y[i]));
-        return std::strcmp(x, y) < 0;
+        return name_before(pool + a.name, pool + b.name);
     });
 }
 
