@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "core/boards.h"
 #include "core/machine.h"
 #include "core/replace_file.h"
 #include "core/report.h"
@@ -92,6 +93,7 @@ static void load_pages(std::FILE *f) {
         if (std::fread(rom_pages[i], 1, ROM_PAGE_SIZE, f) != static_cast<size_t>(ROM_PAGE_SIZE))
             std::clearerr(f);
     }
+    choose_board(mapper_override != BOARD_AUTO ? mapper_override : emu_settings.mapper);
     set_initial_map();
 }
 
@@ -125,6 +127,8 @@ uint8_t load_cartridge() {
     std::fseek(f, header ? IMAGE_HEADER_SIZE : 0, SEEK_SET);
 
     make_battery_name();
+    // SG-1000 and SC-3000 cartridges hold no battery: their RAM is not kept.
+    if (sg_image_name(work_path)) battery_path[0] = 0;
     load_pages(f);
     std::fclose(f);
     return 0;

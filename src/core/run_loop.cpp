@@ -141,7 +141,7 @@ static void load_from_browser() {
 static void load_cart_action() {
     copy_path(work_path, emu_settings.romdir);
     browse_pos = cart_browse_pos;
-    uint8_t cancelled = file_browser(".sms", ".gg", "");
+    uint8_t cancelled = file_browser({".sms", ".gg", ".sg", ".sc"});
     cart_browse_pos = browse_pos;
     if (!cancelled) load_from_browser();
     copy_path(emu_settings.romdir, work_path);
@@ -151,7 +151,7 @@ static void load_cart_action() {
 static void load_snap_action() {
     copy_path(work_path, emu_settings.snapdir);
     browse_pos = snap_browse_pos;
-    uint8_t cancelled = file_browser(".msd", ".ggd", "");
+    uint8_t cancelled = file_browser({".msd", ".ggd"});
     snap_browse_pos = browse_pos;
     if (!cancelled) {
         uint8_t previous_gg_cart = gg_cart;
