@@ -64,8 +64,11 @@ static bool sega_header() {
     return false;
 }
 
-static void announce(const char *reason) {
-    std::printf("Cartridge board : %s (%s)\n", board_name(board), reason);
+// Why the board was chosen, for the start-up line.
+static char board_reason[48];
+
+void print_board() {
+    std::printf("Cartridge board : %s (%s)\n", board_name(board), board_reason);
 }
 
 void choose_board(uint8_t setting) {
@@ -83,13 +86,13 @@ void choose_board(uint8_t setting) {
     } else if (codemasters_header()) {
         board = BOARD_CODEMASTERS;
         reason = "Codemasters header";
-    } else if (rom_page_count <= 2) {
+    } else if (rom_page_count <= 3) {
+        // The three slots hold the whole image; the Sega board runs it as it always has.
         board = BOARD_SEGA;
-        reason = "32K or less";
-    } else if (rom_page_count == 3) {
-        // 48 KB fill the three slots: a mapper is only there if the image says so.
-        board = sega_header() ? BOARD_SEGA : BOARD_NONE;
-        reason = board == BOARD_SEGA ? "48K with a TMR SEGA header" : "48K without a TMR SEGA header";
+        reason = "48K or less";
+    } else if (sega_header()) {
+        board = BOARD_SEGA;
+        reason = "TMR SEGA header";
     } else {
         // The Codemasters and Korean boards start with the Sega board's pages (0, 1, 0), so
         // the program runs the same until its first bank write shows which board it expects.
@@ -98,7 +101,7 @@ void choose_board(uint8_t setting) {
         reason = "until the program's first bank write";
     }
     if (board != BOARD_SEGA) board_watch = board != BOARD_NONE;
-    announce(reason);
+    std::snprintf(board_reason, sizeof board_reason, "%s", reason);
 }
 
 // --- The boards --------------------------------------------------------------------------------
@@ -152,9 +155,8 @@ static void settle_board(uint16_t address, uint8_t value) {
         return;
     board = settled;
     board_watch = settled != BOARD_SEGA;
-    char reason[48];
-    std::snprintf(reason, sizeof reason, "first bank write at 0x%04X", address);
-    announce(reason);
+    std::snprintf(board_reason, sizeof board_reason, "first bank write at 0x%04X", address);
+    print_board(); // told when it happens, as the start-up line told the probation
     mapper_write(address, value);
 }
 

@@ -24,11 +24,14 @@ uint8_t board_from_name(const char *name);
 // The board's name as the start-up line shows it.
 const char *board_name(uint8_t kind);
 
-// Chooses the board for the image just read into rom_pages, named work_path, and prints it:
-// the setting wins, then an SG-1000 / SC-3000 name, the Codemasters header, the size and the
-// "TMR SEGA" header; an image that needs a mapper and shows none of these starts as a Sega
-// board and the first bank write the program makes settles it.
+// Chooses the board for the image just read into rom_pages, named work_path:
+// the setting wins, then an SG-1000 / SC-3000 name (no mapper), the Codemasters header, a size
+// of 48 KB or less and the "TMR SEGA" header (Sega). An image larger than 48 KB that shows none
+// of these starts as a Sega board on probation: the first bank write the program makes settles
+// which board it is.
 void choose_board(uint8_t setting);
+// Prints the board chosen and why, as a start-up line ("Cartridge board : Sega (...)").
+void print_board();
 // Whether the name is that of an SG-1000 or SC-3000 image (".sg", ".sc").
 bool sg_image_name(const char *name);
 

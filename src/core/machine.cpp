@@ -207,6 +207,10 @@ void machine_reset() {
     frame1_bank = 1;
     frame0_bank = 0;
     bank_mask = 0;
+    // The loader chooses the board after the reset; until then, the Sega board's.
+    board = BOARD_SEGA;
+    board_watch = 0;
+    board_ram = 0;
 
     z80_state = z80_registers{};
     z80_state.im = 1;

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "core/boards.h"
 #include "core/cartridge.h"
 #include "core/command_line.h"
 #include "core/config_file.h"
@@ -81,6 +82,7 @@ bool start_up(int argc, char **argv) {
     read_config_file();
     parse_command_line(argc, argv);
     if (help_requested) return false;
+    if (cart_loaded) print_board();
 
     opl_found = opl_detect();
     font_load();
@@ -123,6 +125,7 @@ static void load_from_browser() {
     if (load_cartridge() == 0) {
         gg_mode = gg_cart;
         z80_state.halted = 0;
+        if (cart_loaded) print_board();
         par_clear();
         if (emu_settings.keepspeed) {
             render_mode = gg_mode;
