@@ -273,6 +273,7 @@ TEST_F(BoardTest, EachImageGetsItsBoardAndTheSettingOverridesIt) {
         {"a zero checksum is no header", "a.sms", zero_checksum, BOARD_AUTO, BOARD_SEGA, 1, 0},
         {"a checksum without its complement", "a.sms", no_complement, BOARD_AUTO, BOARD_SEGA, 1,
          0},
+        {"SG-1000 8K", "a.sg", std::vector<uint8_t>(0x2000, 1), BOARD_AUTO, BOARD_NONE, 0, 1},
         {"SG-1000 16K", "a.sg", image(1), BOARD_AUTO, BOARD_NONE, 0, 1},
         {"SC-3000 32K, upper case", "A.SC", image(2), BOARD_AUTO, BOARD_NONE, 0, 1},
         {"SG-1000 48K", "a.sg", image(3), BOARD_AUTO, BOARD_NONE, 0, 0},
