@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "core/machine.h" // the board numbers
+
 constexpr uint8_t BOARD_AUTO = 0xFF;    // the "mapper" setting: chosen from the image
 constexpr uint8_t BOARD_UNKNOWN = 0xFE; // a name that is no board
 
