@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "core/boards.h"
 #include "core/machine.h"
 #include "core/replace_file.h"
 #include "core/report.h"
@@ -107,6 +108,7 @@ static void load_pages(std::FILE *f, long image_length) {
             std::clearerr(f);
     }
     if (image_length < ROM_PAGE_SIZE && rom_pages[0]) repeat_small_chip(rom_pages[0], image_length);
+    choose_board(mapper_override != BOARD_AUTO ? mapper_override : emu_settings.mapper);
     set_initial_map();
 }
 
@@ -181,6 +183,8 @@ uint8_t load_cartridge() {
     std::fseek(f, header ? IMAGE_HEADER_SIZE : 0, SEEK_SET);
 
     make_battery_name();
+    // SG-1000 and SC-3000 cartridges hold no battery: their RAM is not kept.
+    if (sg_image_name(work_path)) battery_path[0] = 0;
     load_pages(f, length);
     std::fclose(f);
     std::free(zipped.bytes);
