@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "core/machine.h"
 #include "core/settings.h"
 #include "core/temp_dir.h"
 #include "frontend/front_ends.h"
+#include "support/menu_picture.h"
 #include "support/program_run.h"
 #include "support/zip_writer.h"
 
@@ -20,22 +22,25 @@ namespace {
 struct program_run {
     int status = -1;
     std::string out;
-    std::vector<uint8_t> rgb; // the last picture, 320 x 200
+    std::vector<uint8_t> rgb;      // the last picture, 320 x 200
+    std::vector<std::string> text; // the same read through the menu font
 };
 
 constexpr long FRAMES = 300; // the start-up's speed measurement takes about 60 of them
 
-program_run run(const std::vector<std::string> &images) {
+program_run run(const std::vector<std::string> &images, const std::string &keys = "") {
     std::vector<std::string> args = {"corvale"};
     args.insert(args.end(), images.begin(), images.end());
     host_options opts;
     opts.frames = FRAMES;
+    opts.keys = keys;
     program_run r;
     r.status = run_headless_program(args, opts, &r.out);
     pc_picture picture;
     pc_read_published(&picture);
     r.rgb.resize(320 * 200 * 3);
     pc_picture_rgb(picture, r.rgb.data());
+    r.text = menu_picture_text(picture);
     pc_shutdown();
     run_state = RUN_EMULATE;
     return r;
@@ -159,6 +164,23 @@ TEST(ZipProgram, BatteryRamOfAZippedGameIsKeptBesideTheZip) {
     ASSERT_EQ(saved.size(), 0x4000u) << r.out;
     EXPECT_EQ(saved[0], 0x5A);
     EXPECT_FALSE(dir.exists("inside.sav"));
+}
+
+// F5 lists the zip beside the images, and choosing it ("h" finds it, Enter loads it) turns the
+// machine into a Game Gear for the ".gg" inside.
+TEST(ZipProgram, TheBrowserListsZipsAndLoadsTheOneChosen) {
+    temp_dir dir;
+    std::filesystem::copy_file(DEMO, dir.path("demo.sms"));
+    ASSERT_TRUE(write_zip(dir.path("handheld.zip"), {{"nibbles.gg", file_bytes(NIBBLES)}}));
+    program_run listed = run({dir.path("demo.sms")}, "100:f5");
+    EXPECT_EQ(listed.text[2].substr(8, 8), "demo.sms");
+    EXPECT_EQ(listed.text[3].substr(8, 12), "handheld.zip");
+
+    program_run chosen = run({dir.path("demo.sms")}, "100:f5 110:h 120:return");
+    EXPECT_EQ(chosen.status, 0);
+    EXPECT_EQ(chosen.out.find("not loaded"), std::string::npos) << chosen.out;
+    EXPECT_EQ(gg_mode, 1);
+    EXPECT_EQ(gg_cart, 1);
 }
 
 } // namespace
