@@ -1,5 +1,5 @@
 // The whole program on the headless PC, started with no image: the cartridge browser opens in
-// the program's own folder, and a cartridge chosen there by its keys is loaded and played.
+// the current folder, and a cartridge chosen there by its keys is loaded and played.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -20,14 +20,15 @@ struct program_run {
     int colour_counts[256]; // of the last published picture's pixels, by host index
 };
 
-// Runs the program as if installed in dir (its path as argv[0], so the browser starts there),
-// with no image named, until the frame limit; keys from the headless key script.
+// Runs the program from dir (so the browser starts there), with no image named, until the frame
+// limit; keys from the headless key script.
 program_run run_from(const temp_dir &dir, const std::string &keys, long frames) {
     host_options opts;
     opts.frames = frames;
     opts.keys = keys;
     program_run run{};
-    run.status = run_headless_program({dir.path("corvale")}, opts, &run.out);
+    in_folder current(dir.path(""));
+    run.status = run_headless_program({"corvale"}, opts, &run.out);
     static pc_picture picture;
     pc_read_published(&picture);
     for (uint8_t index : picture.pixels)
