@@ -95,7 +95,7 @@ printf '\000\001\000\000\001\100\000\000\001\002' | seed cartridge battery-odd-l
 printf '\150\001\000\000\000\100\000\017\001' | seed cartridge long-gg-name
 printf '\010\377\000\000\000\000\000\000\001' | seed cartridge 300-pages-twice
 printf '\200\002\000\000\000\100\000\000\001\002' | seed cartridge zipped
-printf '\220\001\007\000\000\000\000\004\001\002\003\004' | seed cartridge zipped-gg-damaged
+printf '\220\001\100\000\000\000\000\004\001\002\003\004' | seed cartridge zipped-gg-damaged
 # config: every key with a value, comments, blanks, DOS line ends, no final line end.
 {
     printf '; corvale.ini\r\nromdir = /home/user/roms/\r\nsnapdir=C:\\SNAPS\r\npcxdir = pictures\n'
