@@ -14,17 +14,10 @@
 #include <vector>
 
 #include "core/temp_dir.h"
+#include "support/emulator_path.h"
+#include "support/ram_writer.h"
 
 namespace {
-
-std::string emulator_path() {
-    char self[4096];
-    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0) return "build/corvale";
-    self[n] = 0;
-    std::string path(self);
-    return path.substr(0, path.rfind('/') + 1) + "corvale";
-}
 
 struct ended {
     bool exited = false;
@@ -70,15 +63,6 @@ ended signal_after(const std::string &image, int sig, std::chrono::milliseconds 
     auto bytes = dir.read("out.txt");
     e.output.assign(bytes.begin(), bytes.end());
     return e;
-}
-
-// Maps cartridge RAM, stores 0x5A at 0x8000, then waits.
-std::vector<uint8_t> ram_writer() {
-    static const uint8_t code[] = {0xF3, 0x3E, 0x08, 0x32, 0xFC, 0xFF, 0x3E,
-                                   0x5A, 0x32, 0x00, 0x80, 0x18, 0xFE};
-    std::vector<uint8_t> image(0x4000, 0);
-    std::copy(std::begin(code), std::end(code), image.begin());
-    return image;
 }
 
 const char *const CLOSING_LINE = "Corvale V1.0 by the Corvale team\n";

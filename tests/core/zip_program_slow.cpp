@@ -15,6 +15,7 @@
 #include "frontend/front_ends.h"
 #include "support/menu_picture.h"
 #include "support/program_run.h"
+#include "support/ram_writer.h"
 #include "support/zip_writer.h"
 
 namespace {
@@ -153,11 +154,7 @@ TEST(ZipProgram, EachArchiveGivesThePictureOfItsImageOrItsMessage) {
 
 TEST(ZipProgram, BatteryRamOfAZippedGameIsKeptBesideTheZip) {
     temp_dir dir;
-    // Maps cartridge RAM, stores 0x5A at 0x8000, then waits.
-    std::vector<uint8_t> image = {0xF3, 0x3E, 0x08, 0x32, 0xFC, 0xFF, 0x3E,
-                                  0x5A, 0x32, 0x00, 0x80, 0x18, 0xFE};
-    image.resize(0x4000, 0);
-    ASSERT_TRUE(write_zip(dir.path("Sauvegarde ★.zip"), {{"inside.sms", image}}));
+    ASSERT_TRUE(write_zip(dir.path("Sauvegarde ★.zip"), {{"inside.sms", ram_writer()}}));
     program_run r = run({dir.path("Sauvegarde ★.zip")});
     EXPECT_EQ(r.status, 0);
     std::vector<uint8_t> saved = dir.read("Sauvegarde ★.sav");
