@@ -1,6 +1,6 @@
 // The key script and the headless PC's time: key bytes and the mouse from a script by frame
-// number, the frame limit, and time passing while a screen waits for a key. Without a window, time is emulated
-// time: frames the program ends, plus frames it spends waiting for keys in a screen.
+// number, the frame limit, and time passing while a screen waits for a key. Without a window, time
+// is emulated time: frames the program ends, plus frames it spends waiting for keys in a screen.
 #include <algorithm>
 #include <cstdio>
 #include <fstream>

@@ -37,9 +37,9 @@ void mouse_move_to_pixel(int x, int y) {
 
 void mouse_button(uint8_t bit, bool down) {
     const uint8_t mask = static_cast<uint8_t>(1u << bit);
-    pc_set_mouse(mouse_x.load(), mouse_y.load(),
-                 static_cast<uint8_t>(down ? mouse_buttons.load() | mask
-                                           : mouse_buttons.load() & ~mask));
+    pc_set_mouse(
+        mouse_x.load(), mouse_y.load(),
+        static_cast<uint8_t>(down ? mouse_buttons.load() | mask : mouse_buttons.load() & ~mask));
 }
 
 uint16_t mouse_driver_reset() {

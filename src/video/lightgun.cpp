@@ -17,6 +17,8 @@
 // build-up of a real sensor; and the pulse has one length whatever the size of the bright area.
 #include "video/lightgun.h"
 
+#include <array>
+
 #include "host/pc.h"
 #include "video/display.h"
 #include "video/ports.h"
@@ -41,7 +43,11 @@ constexpr int16_t NO_LIGHT = -1;
 // The column where each line of the field first showed light in this frame, or NO_LIGHT; index 0
 // is line gun_y - GUN_FIELD_LINES. The gun's position only changes at the frame end, which also
 // forgets what was seen.
-static int16_t light_column[FIELD_HEIGHT];
+static std::array<int16_t, FIELD_HEIGHT> light_column = [] {
+    std::array<int16_t, FIELD_HEIGHT> none;
+    none.fill(NO_LIGHT);
+    return none;
+}();
 
 // A DAC colour the photodiode answers to: components (6 bits each) adding up to at least a
 // third of white, so full red, green or blue and every grey from the Master System's middle
@@ -89,8 +95,7 @@ void read_mouse() {
 }
 
 void gun_frame_end() {
-    for (int16_t &column : light_column)
-        column = NO_LIGHT;
+    light_column.fill(NO_LIGHT);
     read_mouse();
 }
 
@@ -108,8 +113,8 @@ void gun_sense_line(int line) {
     if (!gun_field_has_line(line) || !scr_line[line]) return;
     const uint8_t *pixels = scr_line[line];
     int16_t seen = NO_LIGHT;
-    const int last = gun_x + GUN_FIELD_COLUMNS < PICTURE_WIDTH ? gun_x + GUN_FIELD_COLUMNS
-                                                                 : PICTURE_WIDTH - 1;
+    const int last =
+        gun_x + GUN_FIELD_COLUMNS < PICTURE_WIDTH ? gun_x + GUN_FIELD_COLUMNS : PICTURE_WIDTH - 1;
     for (int x = gun_x > GUN_FIELD_COLUMNS ? gun_x - GUN_FIELD_COLUMNS : 0; x <= last; ++x) {
         if (is_bright(pixels[x])) {
             seen = static_cast<int16_t>(x);

@@ -222,9 +222,9 @@ TEST_F(HostKeyboardTest, ScriptedMouseMovesAndButtonsComeAtTheirFrames) {
 }
 
 TEST(HostKeyScript, BadScriptsAreRefusedWithAMessage) {
-    const char *bad[] = {"a",           "x:a",        "3:nokey",         "5-2:a",
-                         "3:",          "3:mouse=",   "3:mouse=320x10",  "3:mouse=10x200",
-                         "3:mouse=10",  "3:mouse=x5", "3-5:mouse=10x10", "3:mouse=10x10+",
+    const char *bad[] = {"a",          "x:a",        "3:nokey",         "5-2:a",
+                         "3:",         "3:mouse=",   "3:mouse=320x10",  "3:mouse=10x200",
+                         "3:mouse=10", "3:mouse=x5", "3-5:mouse=10x10", "3:mouse=10x10+",
                          "3:mouseup"};
     for (const char *s : bad) {
         std::string error;

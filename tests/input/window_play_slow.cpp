@@ -119,7 +119,7 @@ class WindowPlay : public ::testing::Test {
     // What the player saw, checked on the test's thread afterwards.
     std::vector<int> seen;
     bool frozen = false, resumed = false, green = false;
-    pc_picture before_shots;        // the light phaser program before the first shot
+    pc_picture before_shots;       // the light phaser program before the first shot
     std::vector<pc_picture> shots; // and after each shot
     bool help_shown = false, game_back = false, help_again = false;
 
@@ -256,15 +256,16 @@ void play_phaser(WindowPlay *w) {
         face_h = height;
         face_w = height * 4 / 3;
     }
-    const int picture_w = static_cast<int>(face_w * 0.9), picture_h = static_cast<int>(face_h * 0.9);
+    const int picture_w = static_cast<int>(face_w * 0.9),
+              picture_h = static_cast<int>(face_h * 0.9);
     w->started = true;
     w->before_shots = w->picture;
     for (const phaser_aim &a : PHASER_AIMS) {
         const int x = window_pixel(a.x + 32, 320, (width - picture_w) / 2, picture_w);
         const int y = window_pixel(a.y + 4, 200, (height - picture_h) / 2, picture_h);
         const std::string window = " --window " + id.substr(0, id.find('\n')) + " ";
-        std::system(("xdotool mousemove" + window + std::to_string(x) + " " + std::to_string(y))
-                        .c_str());
+        std::system(
+            ("xdotool mousemove" + window + std::to_string(x) + " " + std::to_string(y)).c_str());
         w->frames(5);
         std::system("xdotool mousedown 1");
         w->frames(5);
@@ -291,8 +292,8 @@ TEST_F(WindowPlay, LightPhaserAimedAndFiredWithTheMouse) {
         options.keys = "1:mouse=" + std::to_string(a.x + 32) + "x" + std::to_string(a.y + 4) +
                        " 30-32:mouseleft";
         options.switches = {"/lightgun"};
-        const image_run_result headless = run_program_image("tests/video/fixtures/phaser.sms",
-                                                            options);
+        const image_run_result headless =
+            run_program_image("tests/video/fixtures/phaser.sms", options);
         int differing = 0, changed = 0;
         for (int line = 8; line < 16; ++line)
             for (int x = 80; x < 168; ++x) {

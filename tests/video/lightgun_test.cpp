@@ -189,9 +189,9 @@ TEST_F(PhaserSensorTest, ThFallsAsTheBeamPassesTheLightAndTheHCounterIsLatched) 
         bool low;
     } const cases[] = {
         {45, 150, false}, // above the field
-        {50, 105, false}, {50, 106, true}, {50, 169, true}, {50, 170, false},
-        {54, 120, true},  // the field's last line
-        {55, 120, false}, // below it
+        {50, 105, false}, {50, 106, true}, {50, 169, true},
+        {50, 170, false}, {54, 120, true}, // the field's last line
+        {55, 120, false},                  // below it
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << "line " << c.line << ", T-state " << c.t);
@@ -227,8 +227,8 @@ TEST_F(PhaserSensorTest, TheFirstBrightColumnInTheFieldSetsTheFall) {
         {250, 0, 255, 141},  // count 282, in the right border: 0x8D
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(testing::Message() << "gun_x " << c.gun_x << ", light " << c.from << "-"
-                                        << c.to);
+        SCOPED_TRACE(testing::Message()
+                     << "gun_x " << c.gun_x << ", light " << c.from << "-" << c.to);
         paint(50, 0, 255, DAC_BLACK);
         paint(50, c.from, c.to, DAC_WHITE);
         aim(c.gun_x, 50);
@@ -263,11 +263,14 @@ TEST_F(PhaserSensorTest, OnlyColoursBrightEnoughAreSeen) {
     struct {
         uint8_t colour; // Master System colour: bits 0-1 red, 2-3 green, 4-5 blue
         bool seen;
-    } const cases[] = {
-        {0x3F, true},  {0x15, true},  {0x2A, true},  {0x03, true}, {0x0C, true},
-        {0x30, true},  {0x00, false}, {0x01, false}, {0x10, false}, {0x20, false},
-        {0x05, false}, // red and green at level 1: 31 + 31, just short of a third of white
-    };
+    } const cases
+        [] =
+            {
+                {0x3F, true},  {0x15, true},  {0x2A, true},  {0x03, true},
+                {0x0C, true},  {0x30, true},  {0x00, false}, {0x01, false},
+                {0x10, false}, {0x20, false}, {0x05, false}, // red and green at level 1: 31 + 31,
+                                                             // just short of a third of white
+            };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << "colour 0x" << std::hex << int(c.colour));
         set_sms_colour(1, c.colour);
@@ -305,8 +308,8 @@ TEST_F(PhaserSensorTest, TheSchedulerShowsTheSensorTheLineTheBeamDraws) {
         uint8_t method, frameskip, skip_count;
     } const cases[] = {{0, 1, 0}, {2, 1, 0}, {0, 2, 1}, {2, 2, 1}};
     for (const auto &c : cases) {
-        SCOPED_TRACE(testing::Message() << "method " << int(c.method) << ", frame skip count "
-                                        << int(c.skip_count));
+        SCOPED_TRACE(testing::Message()
+                     << "method " << int(c.method) << ", frame skip count " << int(c.skip_count));
         emu_settings.lineintmode = c.method;
         emu_settings.frameskip = c.frameskip;
         for (int line = 0; line < PICTURE_LINES; ++line)
