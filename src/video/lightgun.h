@@ -29,7 +29,9 @@ void draw_crosshair(uint16_t picture_line);
 // the columns gun_x - GUN_FIELD_COLUMNS to gun_x + GUN_FIELD_COLUMNS.
 constexpr int GUN_FIELD_LINES = 4;
 constexpr int GUN_FIELD_COLUMNS = 4;
-// From the first bright pixel in the field to the fall of TH, in pixels the beam draws meanwhile.
+// From the first bright pixel in the field to the fall of TH, in pixels the beam draws meanwhile:
+// on a target wider than the field the count latched is 32 pixels past the aim, where light-gun
+// programs for the console expect it (they subtract about 32).
 constexpr int GUN_DELAY_PIXELS = 36;
 // How long TH stays low once it has fallen, in T-states.
 constexpr int GUN_PULSE_TSTATES = 64;

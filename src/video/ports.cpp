@@ -106,8 +106,9 @@ static bool gun_drives_th() {
 }
 
 uint8_t h_counter() {
-    // The VDP latches the counter when a TH input falls, and reads the latched count back until
-    // the frame ends (a new frame's light latches it afresh; without light it counts again).
+    // The VDP latches the counter when a TH input falls (port A's: the phaser's) and reads the
+    // latched count back. Here the count is held until the frame ends, so that the next frame's
+    // light latches it afresh and a frame without light reads it counting, as without the gun.
     int fall;
     if (gun_drives_th() && gun_th_fall_tstate(&fall)) return h_counter_at(fall);
     return h_counter_at(cycles_per_line - cycles_left);

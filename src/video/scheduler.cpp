@@ -134,6 +134,7 @@ static void light_gun_line(int drawn) {
     }
     if (drawn >= 0) draw_crosshair(static_cast<uint16_t>(drawn));
 }
+
 void line_handler() {
     const emu_settings_record &s = emu_settings;
     cycles_left = static_cast<int16_t>(cycles_left + cycles_per_line);
