@@ -149,16 +149,21 @@ void pcx_image(const pc_picture &picture, uint8_t *pixels, uint8_t palette[768])
             }
             remap[k][i] = static_cast<uint8_t>(i);
             if (p.colour[i] != colour)
-                further[further_count++] = {static_cast<uint8_t>(k), static_cast<uint8_t>(i), colour};
+                further[further_count++] = {static_cast<uint8_t>(k), static_cast<uint8_t>(i),
+                                            colour};
         }
     }
     for (int n = 0; n < further_count; ++n)
         remap[further[n].set][further[n].index] = entry_for_colour(p, further[n].colour);
 
     for (int i = 0; i < 256; ++i) {
-        uint32_t colour = p.taken[i] ? p.colour[i]
-                          : pcx_picture_entry(static_cast<uint8_t>(i)) ? rgb_of(picture.dac[i])
-                                                                        : 0;
+        // An entry no pixel uses keeps the colour the monitor had there if the picture's
+        // colours live in it; the others are black.
+        uint32_t colour = 0;
+        if (p.taken[i])
+            colour = p.colour[i];
+        else if (pcx_picture_entry(static_cast<uint8_t>(i)))
+            colour = rgb_of(picture.dac[i]);
         palette[3 * i] = static_cast<uint8_t>(colour >> 16);
         palette[3 * i + 1] = static_cast<uint8_t>(colour >> 8);
         palette[3 * i + 2] = static_cast<uint8_t>(colour);

@@ -411,9 +411,8 @@ static void present_framebuffer() {
     int rects = 0;
     if (win.whole_window || border_changed) {
         if (win.whole_window) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-        for_each_border_band([surface](SDL_Rect band, uint32_t colour) {
-            SDL_FillRect(surface, &band, colour);
-        });
+        for_each_border_band(
+            [surface](SDL_Rect band, uint32_t colour) { SDL_FillRect(surface, &band, colour); });
         changed[rects++] =
             clipped(win.whole_window ? SDL_Rect{0, 0, surface->w, surface->h} : win.face, surface);
         new_picture = true;

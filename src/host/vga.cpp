@@ -103,7 +103,8 @@ static void resolve_row_colours(pc_picture *out) {
     int distinct[PC_SCREEN_HEIGHT];
     std::copy(mark, mark + PC_SCREEN_HEIGHT, distinct);
     std::sort(distinct, distinct + PC_SCREEN_HEIGHT);
-    int distinct_count = static_cast<int>(std::unique(distinct, distinct + PC_SCREEN_HEIGHT) - distinct);
+    int distinct_count =
+        static_cast<int>(std::unique(distinct, distinct + PC_SCREEN_HEIGHT) - distinct);
 
     // One walk through the log, keeping the colours at each mark; a mark whose colours equal the
     // last kept ones (a colour changed and put back) shares them.
@@ -118,7 +119,9 @@ static void resolve_row_colours(pc_picture *out) {
         set_of_mark[k] = static_cast<uint8_t>(count - 1);
     }
     for (int row = 0; row < PC_SCREEN_HEIGHT; ++row)
-        out->row_set[row] = set_of_mark[std::lower_bound(distinct, distinct + distinct_count, mark[row]) - distinct];
+        out->row_set[row] =
+            set_of_mark[std::lower_bound(distinct, distinct + distinct_count, mark[row]) -
+                        distinct];
 
     const pc_row_colours &last = out->row_colours[out->row_set[PC_SCREEN_HEIGHT - 1]];
     std::memcpy(out->dac, last.dac, sizeof dac);

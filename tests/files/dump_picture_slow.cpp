@@ -37,8 +37,8 @@ int run_in(const temp_dir &dir, const std::string &image, const host_options &op
 
 // A picture file as 320 x 200 8-bit RGB, through ImageMagick.
 std::vector<uint8_t> rgb_of(const temp_dir &dir, const std::string &file) {
-    const std::string command = "convert '" + dir.path(file) + "' -depth 8 'rgb:" +
-                                dir.path(file + ".rgb") + "' 2>&1";
+    const std::string command =
+        "convert '" + dir.path(file) + "' -depth 8 'rgb:" + dir.path(file + ".rgb") + "' 2>&1";
     if (std::system(command.c_str()) != 0) return {};
     return dir.read(file + ".rgb");
 }
@@ -76,8 +76,8 @@ TEST(ScreenDump, IsThePictureOfTheFrameShownWhenF2WasPressed) {
 
         host_options dumped;
         const long f = c.frame;
-        dumped.keys = c.keys_before + " " + std::to_string(f) + ":f2 " + std::to_string(f + 10) + ":s " +
-                      std::to_string(f + 12) + ":h " + std::to_string(f + 14) + ":o " +
+        dumped.keys = c.keys_before + " " + std::to_string(f) + ":f2 " + std::to_string(f + 10) +
+                      ":s " + std::to_string(f + 12) + ":h " + std::to_string(f + 14) + ":o " +
                       std::to_string(f + 16) + ":t " + std::to_string(f + 20) + ":return";
         dumped.frames = f + 60;
         ASSERT_EQ(run_in(dir, c.image, dumped), 0);

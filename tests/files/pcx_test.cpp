@@ -179,10 +179,10 @@ TEST_F(PcxTest, PaletteEntries) {
              colour_ram(1, 0x0F);
          },
          64, 0, 255, 255},
-        {"cross-hair white is black in the file where no pixel shows it",
-         [] { master_system(); }, 65, 0, 0, 0},
-        {"cross-hair white where the picture shows it", [] { master_system(); }, 65, 255, 255,
-         255, true},
+        {"cross-hair white is black in the file where no pixel shows it", [] { master_system(); },
+         65, 0, 0, 0},
+        {"cross-hair white where the picture shows it", [] { master_system(); }, 65, 255, 255, 255,
+         true},
         {"approximation: fixed colour 63",
          [] {
              emu_settings.colourapprox = 1;

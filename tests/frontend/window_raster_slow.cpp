@@ -37,9 +37,9 @@ struct screenshot {
 bool take_screenshot(const temp_dir &dir, screenshot *out) {
     const std::string png = dir.path("screen.png"), raw = dir.path("screen.rgb"),
                       size = dir.path("size.txt");
-    const std::string command = "import -window root '" + png + "' 2>/dev/null && convert '" +
-                                png + "' -depth 8 'rgb:" + raw + "' && identify -format '%w %h' '" +
-                                png + "' > '" + size + "'";
+    const std::string command = "import -window root '" + png + "' 2>/dev/null && convert '" + png +
+                                "' -depth 8 'rgb:" + raw + "' && identify -format '%w %h' '" + png +
+                                "' > '" + size + "'";
     if (std::system(command.c_str()) != 0) return false;
     std::ifstream size_file(size);
     size_file >> out->width >> out->height;

@@ -94,8 +94,7 @@ TEST_F(VgaRows, APictureWithoutChangesHasOneDac) {
              set_dac(7, 10, 20, 30);
              draw_rows(100, 196);
          }},
-        {"nothing drawn: the DAC as it is",
-         [] { set_dac(7, 63, 0, 5); }},
+        {"nothing drawn: the DAC as it is", [] { set_dac(7, 63, 0, 5); }},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
