@@ -59,7 +59,7 @@ static void frame_end() {
         for (int i = 0; i < PAR_ENTRIES; ++i) {
             if (!par_on[i]) continue;
             *z80_write_pointer(par_addr[i]) = par_value[i];
-            if (par_addr[i] > 0xFFFB) mapper_write(par_addr[i], par_value[i]);
+            if (board_register_address(par_addr[i])) mapper_write(par_addr[i], par_value[i]);
         }
     }
 
