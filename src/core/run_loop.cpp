@@ -262,6 +262,7 @@ void run_loop() {
         } else {
             run_z80_sms();
         }
+        pcx_keep_shown_picture(); // before a screen covers it
     }
 }
 

@@ -22,6 +22,10 @@ extern uint16_t next_line_int;  // method 1: scan line of the next line interrup
 extern uint8_t irq_lines;       // interrupt request towards the Z80 (0: none)
 extern uint8_t frameskip_count; // frames since the last drawn frame; drawn while 0
 
+// The picture line the beam draws during the current scan line (the V counter's line):
+// negative above the picture, 192 or more below it.
+int beam_picture_line();
+
 // One scan line has ended (cycles_left went negative; the Z80's pc is in z80_state).
 void line_handler();
 // Register 10 was written: the line counter's reaction under the current method.
