@@ -238,6 +238,16 @@ int window_pixel(int host, int count, int start, int size) {
     return start + (first + last) / 2;
 }
 
+// The phaser program's result line: picture row 1, lines 8-15, columns 80-167.
+bool result_line_differs(const pc_picture &a, const pc_picture &b) {
+    for (int line = 8; line < 16; ++line)
+        for (int x = 80; x < 168; ++x) {
+            const int at = (line + 4) * 320 + 32 + x;
+            if (a.pixels[at] != b.pixels[at]) return true;
+        }
+    return false;
+}
+
 // Moves the X pointer over each aim with xdotool and pulls the trigger (the left button, held
 // for a few frames), keeping the picture each shot leaves. The window shows the 320 x 200 host
 // screen over 90% of its largest 4:3 rectangle, centred.
@@ -266,9 +276,14 @@ void play_phaser(WindowPlay *w) {
         const std::string window = " --window " + id.substr(0, id.find('\n')) + " ";
         std::system(
             ("xdotool mousemove" + window + std::to_string(x) + " " + std::to_string(y)).c_str());
-        w->frames(5);
+        // The pointer and the button reach the program through the X server and SDL's event
+        // queue: on a busy machine that takes frames, so the trigger is held until the result
+        // line changes (every aim gives a line of its own) rather than for a fixed time.
+        w->frames(15);
         std::system("xdotool mousedown 1");
-        w->frames(5);
+        const pc_picture before = w->picture;
+        for (int waited = 0; waited < 250 && w->frames(1); ++waited)
+            if (result_line_differs(w->picture, before)) break;
         std::system("xdotool mouseup 1");
         w->frames(10);
         w->shots.push_back(w->picture);
