@@ -28,6 +28,9 @@ entry)
     [ "$(field Exec)" = "corvale %f" ] || fail "Exec is $(field Exec)"
     [ -x "$prefix/bin/corvale" ] || fail "Exec names bin/corvale, which is not installed"
     [ "$(field Icon)" = "$id" ] || fail "Icon is $(field Icon)"
+    # The window's class (X11) and application id (Wayland) are the executable's name, which
+    # ties the window to this entry and its icon.
+    [ "$(field StartupWMClass)" = corvale ] || fail "StartupWMClass is $(field StartupWMClass)"
     for type in application/x-sms-rom application/x-gamegear-rom application/zip; do
         case ";$(field MimeType)" in *";$type;"*) ;; *) fail "MimeType lacks $type" ;; esac
     done
