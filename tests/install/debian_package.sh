@@ -59,6 +59,9 @@ ours=1
 dpkg_retry -i "$deb" || fail "dpkg -i failed"
 installed || fail "dpkg does not list corvale as installed"
 for f in $files; do [ -e "$f" ] || fail "$f not installed"; done
+if command -v man >/dev/null; then
+    [ "$(man -w corvale 2>&1)" = /usr/share/man/man6/corvale.6.gz ] || fail "man finds no corvale(6)"
+fi
 
 # The player's folder: the demo and a cartridge that writes 0x5A into its battery RAM.
 play=$work/play
