@@ -23,7 +23,8 @@ work=$(mktemp -d)
 ours=0            # 1 once this test has installed the package
 strays=()         # files the program may wrongly write into the installed bin/ folder
 cleanup() {
-    [ $ours -eq 1 ] && installed && dpkg -r corvale >/dev/null 2>&1
+    # Purge, not remove: it also clears a package that failed half way through dpkg -i.
+    [ $ours -eq 1 ] && dpkg --purge corvale >/dev/null 2>&1
     for f in "${strays[@]}"; do rm -f "$f"; done
     rm -rf "$work"
 }
