@@ -47,9 +47,7 @@ std::vector<uint8_t> port_recorder() {
 
 struct pads {
     uint8_t dc = 0, dd = 0, gg_start = 0, paused = 0;
-    bool operator==(const pads &o) const {
-        return dc == o.dc && dd == o.dd && gg_start == o.gg_start && paused == o.paused;
-    }
+    bool operator==(const pads &) const = default;
 };
 
 std::ostream &operator<<(std::ostream &os, const pads &p) {
