@@ -132,16 +132,19 @@ TEST(Program, EmptyImageGoesOnAsAMissingFile) {
     ASSERT_NE(at, std::string::npos) << tiny_out;
     size_t missing_at = missing_out.find(not_present);
     ASSERT_NE(missing_at, std::string::npos) << missing_out;
-    // The busy-wait measurement differs from run to run; everything else is the same.
+    // The busy-wait measurement, and whether it finds the host too fast to measure, differ
+    // from run to run; everything else is the same.
     auto without_timing = [](std::string text) {
-        size_t t = text.find("time_d=");
-        if (t != std::string::npos) text.erase(t, text.find('\n', t) - t);
+        for (const char *timing : {"time_d=", "Infinitely fast machine"}) {
+            size_t t = text.find(timing);
+            if (t != std::string::npos) text.erase(t, text.find('\n', t) + 1 - t);
+        }
         return text;
     };
     EXPECT_EQ(without_timing(tiny_out.substr(0, at)),
               without_timing(missing_out.substr(0, missing_at)));
-    EXPECT_EQ(tiny_out.substr(at + refused.size()),
-              missing_out.substr(missing_at + not_present.size()));
+    EXPECT_EQ(without_timing(tiny_out.substr(at + refused.size())),
+              without_timing(missing_out.substr(missing_at + not_present.size())));
     EXPECT_EQ(tiny_status, missing_status);
     EXPECT_TRUE(ends_with(tiny_out, BANNER_LINE)) << tiny_out;
     EXPECT_FALSE(dir.exists("tiny.sav"));
