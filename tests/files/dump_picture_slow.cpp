@@ -24,12 +24,14 @@ bool imagemagick_present() {
     return std::system("convert -version 2>/dev/null | grep -q ImageMagick") == 0;
 }
 
-// Runs the program as if installed in dir, on a copy of the image there, to the frame limit.
+// Runs the program from dir (where the dump prompt starts), on a copy of the image there, to the
+// frame limit.
 int run_in(const temp_dir &dir, const std::string &image, const host_options &opts) {
     const std::string name = std::filesystem::path(image).filename().string();
     if (!dir.exists(name)) std::filesystem::copy_file(image, dir.path(name));
     std::string out;
-    int status = run_headless_program({dir.path("corvale"), dir.path(name)}, opts, &out);
+    in_folder current(dir.path(""));
+    int status = run_headless_program({"corvale", name}, opts, &out);
     pc_shutdown();
     run_state = RUN_EMULATE;
     return status;
