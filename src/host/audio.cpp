@@ -101,11 +101,13 @@ static void dac_start(int new_rate, uint64_t first) {
 }
 
 static void dac_append(const int16_t *samples, int frames) {
-    for (int i = 0; i < frames; ++i) {
-        size_t at = 2 * (dac.end % DAC_RING_FRAMES);
-        dac.ring[at] = samples[2 * i];
-        dac.ring[at + 1] = samples[2 * i + 1];
-        ++dac.end;
+    while (frames > 0) {
+        size_t at = dac.end % DAC_RING_FRAMES;
+        int n = (int)std::min<uint64_t>((uint64_t)frames, DAC_RING_FRAMES - at);
+        std::memcpy(&dac.ring[2 * at], samples, 2 * sizeof(int16_t) * (size_t)n);
+        samples += 2 * n;
+        frames -= n;
+        dac.end += (uint64_t)n;
     }
     dac.begin = std::max(dac.begin, dac.end > DAC_RING_FRAMES ? dac.end - DAC_RING_FRAMES : 0);
 }

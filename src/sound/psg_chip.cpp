@@ -22,6 +22,8 @@ constexpr int DELTA_SIZE = RENDER_BLOCK + PSG_STEP_TAPS + 2;
 constexpr uint8_t CHANNEL_NOISE = 3;
 constexpr uint8_t NOISE_WHITE = 0x04;
 
+static float volume_table[16]; // psg_volume_gain of each step
+
 // --- The band-limited step --------------------------------------------------------------------------
 // step_table[p][i]: how much of an edge at fraction p / STEP_PHASES past a frame goes into the
 // i-th frame after it. Each row sums to exactly 1, so a step integrates to its full height.
@@ -36,10 +38,12 @@ static double bessel_i0(double x) {
     return sum;
 }
 
-static void build_step_table() {
+static void build_tables() {
     static bool built = false;
     if (built) return;
     built = true;
+    for (int v = 0; v < 16; ++v)
+        volume_table[v] = psg_volume_gain(static_cast<uint8_t>(v));
     const double half = PSG_STEP_TAPS / 2.0;
     for (int p = 0; p <= STEP_PHASES; ++p) {
         double f = (double)p / STEP_PHASES, sum = 0;
@@ -68,7 +72,7 @@ float psg_volume_gain(uint8_t v) {
 }
 
 static float channel_gain(const psg_chip &chip, int c) {
-    float g = psg_volume_gain(chip.volume[c]);
+    float g = volume_table[chip.volume[c] & 0x0F];
     return c == CHANNEL_NOISE && !chip.noise_enabled ? 0.0f : g;
 }
 
@@ -91,6 +95,7 @@ static void add_step(psg_chip &chip, int b, int64_t t, float height) {
     int phase = (int)(((num % PSG_MASTER_CLOCK) * STEP_PHASES + PSG_MASTER_CLOCK / 2) /
                       PSG_MASTER_CLOCK);
     if (whole + 1 + PSG_STEP_TAPS > DELTA_SIZE) return; // beyond what may be pending: not reached
+    if (b != 0) chip.sided = true;
     float *d = chip.deltas[b].data() + whole + 1;
     const float *k = step_table[phase];
     for (int i = 0; i < PSG_STEP_TAPS; ++i)
@@ -228,10 +233,11 @@ void psg_chip_restart(psg_chip &chip, int64_t now) {
         std::fill(d.begin(), d.end(), 0.0f);
     // The levels stand as they are: the capacitor has charged to them.
     chip.highpass_both = chip.highpass_left = chip.highpass_right = 0;
+    chip.sided = false;
 }
 
 void psg_chip_init(psg_chip &chip, uint32_t rate, int64_t now) {
-    build_step_table();
+    build_tables();
     chip.rate = rate;
     for (int c = 0; c < 3; ++c)
         chip.period[c] = 0;
@@ -261,7 +267,9 @@ uint64_t psg_chip_frames_due(const psg_chip &chip, int64_t now) {
 }
 
 static int16_t to_sample(float v) {
-    return (int16_t)std::lrint(std::clamp(v, -32768.0f, 32767.0f));
+    // Rounded to the nearest: the offset keeps the truncation on positive numbers.
+    return static_cast<int16_t>(static_cast<int>(std::clamp(v, -32768.0f, 32767.0f) + 32768.5f) -
+                                32768);
 }
 
 int psg_chip_render(psg_chip &chip, int64_t now, int16_t *out, int max_frames) {
@@ -279,21 +287,46 @@ int psg_chip_render(psg_chip &chip, int64_t now, int16_t *out, int max_frames) {
               *right = chip.deltas[2].data();
         float hb = chip.highpass_both, hl = chip.highpass_left, hr = chip.highpass_right;
         const float leak = chip.leak;
-        for (int i = 0; i < n; ++i) {
-            // Integrating the steps gives the level; the leak is the capacitor.
-            hb = hb * leak + both[i];
-            hl = hl * leak + left[i];
-            hr = hr * leak + right[i];
-            out[2 * (produced + i)] = to_sample(hb + hl);
-            out[2 * (produced + i) + 1] = to_sample(hb + hr);
+        int16_t *o = out + 2 * produced;
+        const bool was_sided = chip.sided;
+        // Integrating the steps gives the level; the leak is the capacitor. Sound on one side
+        // only is rare (Game Gear stereo): without it one integrator serves both sides.
+        if (!chip.sided) {
+            for (int i = 0; i < n; ++i) {
+                hb = hb * leak + both[i];
+                o[2 * i] = o[2 * i + 1] = to_sample(hb);
+            }
+        } else {
+            for (int i = 0; i < n; ++i) {
+                hb = hb * leak + both[i];
+                hl = hl * leak + left[i];
+                hr = hr * leak + right[i];
+                o[2 * i] = to_sample(hb + hl);
+                o[2 * i + 1] = to_sample(hb + hr);
+            }
+            // Once the one-sided sound has died away the single integrator takes over again.
+            if (std::fabs(hl) < 0.01f && std::fabs(hr) < 0.01f) {
+                bool pending = false;
+                for (int i = n; i < n + PSG_STEP_TAPS + 1 && !pending; ++i)
+                    pending = left[i] != 0 || right[i] != 0;
+                if (!pending) {
+                    chip.sided = false;
+                    hl = hr = 0;
+                }
+            }
         }
         chip.highpass_both = hb;
         chip.highpass_left = hl;
         chip.highpass_right = hr;
         // Steps reach at most PSG_STEP_TAPS + 1 frames past the last one produced.
-        for (auto &d : chip.deltas) {
+        for (int b = 0; b < (was_sided ? 3 : 1); ++b) {
+            auto &d = chip.deltas[b];
             std::memmove(d.data(), d.data() + n, (PSG_STEP_TAPS + 1) * sizeof(float));
             std::fill(d.begin() + PSG_STEP_TAPS + 1, d.begin() + PSG_STEP_TAPS + 1 + n, 0.0f);
+        }
+        if (was_sided && !chip.sided) {
+            std::fill(chip.deltas[1].begin(), chip.deltas[1].end(), 0.0f);
+            std::fill(chip.deltas[2].begin(), chip.deltas[2].end(), 0.0f);
         }
         chip.frames_done = upto;
         produced += n;

@@ -38,6 +38,7 @@ struct psg_chip {
     float level[4];         // each channel's contribution now, wherever it is routed
     float highpass_left, highpass_right, highpass_both; // the output capacitor's state
     float leak;             // the capacitor's decay per output frame
+    bool sided;             // sound is routed to one side only: three integrators run
     // Steps waiting to be integrated, from frames_done on: both sides, left only, right only.
     std::vector<float> deltas[3];
 };
