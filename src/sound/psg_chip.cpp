@@ -1,9 +1,10 @@
 // The SN76489 as the chip makes its sound. Each channel is a counter clocked at 3,579,545 / 16 Hz
-// that toggles a flip-flop when it runs out and reloads; the noise counter's rising edges shift a
-// 16-bit register whose bit 0 is the noise. The chip's outputs are square edges at exact
-// T-state times: each edge is placed into the output as a band-limited step (a windowed sinc
-// integrated), at its fraction of a sample, so that tones above half the output rate do not
-// fold back as false pitches. The console's output capacitor then takes the DC away.
+// that toggles a flip-flop when it runs out and reloads; the noise clock's rising edges (its own
+// counter's, or at rate 3 tone 2's output) shift a 16-bit register whose bit 0 is the noise. The chip's outputs are square edges at exact
+// T-state times, each channel swinging from minus to plus its volume: each edge is placed into the
+// output as a band-limited step (a windowed sinc integrated), at its fraction of a sample, so
+// that tones above half the output rate do not fold back as false pitches. The console's output
+// capacitor then takes away what DC is left (a held channel, periodic noise).
 #include "sound/psg_chip.h"
 
 #include <algorithm>
@@ -102,9 +103,10 @@ static void add_step(psg_chip &chip, int b, int64_t t, float height) {
         d[i] += height * k[i];
 }
 
-// Channel c's output changes at time t (its level already holds the old value).
+// Channel c's output changes at time t (its level already holds the old value). The chip's output
+// swings either side of its rest level: a volume change of a playing tone moves no DC.
 static void set_level(psg_chip &chip, int c, int64_t t) {
-    float level = chip.output[c] * channel_gain(chip, c) * PSG_FULL_SCALE;
+    float level = (chip.output[c] ? 0.5f : -0.5f) * channel_gain(chip, c) * PSG_FULL_SCALE;
     float change = level - chip.level[c];
     chip.level[c] = level;
     add_step(chip, routing(chip.stereo, c), t, change);
@@ -117,10 +119,12 @@ static int64_t tone_reload(const psg_chip &chip, int c) {
 
 static int64_t noise_reload(const psg_chip &chip) {
     static const int64_t fixed[3] = {0x10, 0x20, 0x40};
-    int rate = chip.noise & 3;
-    // Rate 3 counts with tone 2's period.
-    int64_t n = rate == 3 ? std::max<int64_t>(chip.period[2], 1) : fixed[rate];
-    return n * PSG_CLOCK_DIVIDER;
+    return fixed[chip.noise & 3] * PSG_CLOCK_DIVIDER;
+}
+
+// Rate 3: the noise is clocked by tone 2's output instead of a counter of its own.
+static bool noise_follows_tone2(const psg_chip &chip) {
+    return (chip.noise & 3) == 3;
 }
 
 static void noise_shift(psg_chip &chip) {
@@ -129,12 +133,25 @@ static void noise_shift(psg_chip &chip) {
     chip.lfsr = (uint16_t)((r >> 1) | feedback << (PSG_NOISE_WIDTH - 1));
 }
 
+// One toggle of the noise's clock at time t: the register shifts on each rise.
+static void noise_clock(psg_chip &chip, int64_t t) {
+    chip.flip_flop[CHANNEL_NOISE] ^= 1;
+    if (!chip.flip_flop[CHANNEL_NOISE]) return;
+    noise_shift(chip);
+    uint8_t out = chip.lfsr & 1;
+    if (out == chip.output[CHANNEL_NOISE]) return;
+    chip.output[CHANNEL_NOISE] = out;
+    set_level(chip, CHANNEL_NOISE, t);
+}
+
 // Runs every counter up to time t (edges before t).
 static void advance(psg_chip &chip, int64_t t) {
+    const bool linked = noise_follows_tone2(chip);
     for (int c = 0; c < 3; ++c) {
         int64_t reload = tone_reload(chip, c);
         if (chip.next_toggle[c] >= t) continue;
-        if (channel_gain(chip, c) == 0 || routing(chip.stereo, c) < 0) {
+        const bool clocks_noise = linked && c == 2;
+        if ((channel_gain(chip, c) == 0 || routing(chip.stereo, c) < 0) && !clocks_noise) {
             // Unheard: only the flip-flop's phase is kept.
             int64_t k = (t - 1 - chip.next_toggle[c]) / reload + 1;
             chip.flip_flop[c] ^= k & 1;
@@ -147,18 +164,13 @@ static void advance(psg_chip &chip, int64_t t) {
             chip.flip_flop[c] ^= 1;
             chip.output[c] = chip.flip_flop[c];
             set_level(chip, c, chip.next_toggle[c]);
+            if (clocks_noise) noise_clock(chip, chip.next_toggle[c]);
         }
     }
+    if (linked) return;
     int64_t reload = noise_reload(chip);
-    for (; chip.next_toggle[CHANNEL_NOISE] < t; chip.next_toggle[CHANNEL_NOISE] += reload) {
-        chip.flip_flop[CHANNEL_NOISE] ^= 1;
-        if (!chip.flip_flop[CHANNEL_NOISE]) continue;
-        noise_shift(chip);
-        uint8_t out = chip.lfsr & 1;
-        if (out == chip.output[CHANNEL_NOISE]) continue;
-        chip.output[CHANNEL_NOISE] = out;
-        set_level(chip, CHANNEL_NOISE, chip.next_toggle[CHANNEL_NOISE]);
-    }
+    for (; chip.next_toggle[CHANNEL_NOISE] < t; chip.next_toggle[CHANNEL_NOISE] += reload)
+        noise_clock(chip, chip.next_toggle[CHANNEL_NOISE]);
 }
 
 // A tone period of 0 or 1 holds the flip-flop high (the chip's counter would toggle above any
@@ -185,8 +197,12 @@ void psg_chip_write(psg_chip &chip, uint8_t value, int64_t now) {
         return;
     }
     if (c == CHANNEL_NOISE) {
+        const bool was_linked = noise_follows_tone2(chip);
         chip.noise = value & 7;
         chip.lfsr = PSG_NOISE_SEED;
+        // The noise's own counter starts again when it takes over from tone 2.
+        if (was_linked && !noise_follows_tone2(chip))
+            chip.next_toggle[CHANNEL_NOISE] = now + noise_reload(chip);
         return;
     }
     uint16_t old = chip.period[c];
@@ -216,6 +232,7 @@ void psg_chip_load(psg_chip &chip, const uint16_t regs[8], int64_t now) {
         tone_period_changed(chip, c, old, now);
     }
     chip.noise = regs[6] & 7;
+    if (chip.next_toggle[CHANNEL_NOISE] < now) chip.next_toggle[CHANNEL_NOISE] = now;
     for (int c = 0; c < PSG_CHANNELS; ++c) {
         chip.volume[c] = regs[2 * c + 1] & 0x0F;
         set_level(chip, c, now);

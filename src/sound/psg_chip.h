@@ -11,7 +11,7 @@ constexpr uint16_t PSG_NOISE_FEEDBACK = 0x0009; // white noise: bits 0 and 3 tap
 constexpr uint8_t PSG_NOISE_WIDTH = 16;         // shift register bits
 constexpr uint16_t PSG_NOISE_SEED = 0x8000;     // the register after a noise write
 constexpr int PSG_CHANNELS = 4;                 // three tones, then the noise
-// Output of one channel at full volume, from low to high.
+// Output of one channel at full volume, from low to high (half of it either side of rest).
 constexpr float PSG_FULL_SCALE = 8000.0f;
 // Taps of the band-limited step; the output lags the chip by half of them.
 constexpr int PSG_STEP_TAPS = 32;

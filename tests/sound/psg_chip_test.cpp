@@ -235,9 +235,9 @@ TEST(PsgChip, HighToneDoesNotAlias) {
     }
 }
 
-// Periods 0 and 1 hold the channel's output high (no tone at all): a volume write is then a
-// full step of the level, the way games play samples; period 2 toggles far above any output
-// rate and only half of it stays.
+// Periods 0 and 1 hold the channel's output high (no tone at all): a volume write is then a step
+// of the level, half the full swing, the way games play samples; period 2 toggles far above any
+// output rate, swinging evenly about rest, and nothing of it stays.
 TEST(PsgChip, PeriodsZeroAndOneHoldTheOutputHigh) {
     double step[3];
     for (uint16_t p : {0, 1, 2}) {
@@ -249,9 +249,10 @@ TEST(PsgChip, PeriodsZeroAndOneHoldTheOutputHigh) {
         r.run_seconds(0.001); // the step is complete; the capacitor has let 6% of it go
         step[p] = r.out[2 * (r.out.size() / 2 - 1)] - r.out[2 * (before - 1)];
     }
-    EXPECT_GT(step[0], 0.9 * 8000);
+    EXPECT_GT(step[0], 0.9 * 4000);
+    EXPECT_LT(step[0], 4000);
     EXPECT_NEAR(step[1], step[0], 1);
-    EXPECT_NEAR(step[0] / step[2], 2.0, 0.02);
+    EXPECT_LT(std::fabs(step[2]), 0.02 * 4000);
 }
 
 // A latch byte alone changes a tone's low four bits at once, as on the chip.
