@@ -37,20 +37,23 @@ std::vector<uint8_t> read_file(const fs::path &p) {
 
 // Runs the image headless for `frames` with the sampled output, --wav and --vgm, in a fresh
 // directory holding a copy of the image and the configuration file.
-bool record(const std::string &image, long frames, recorded_run *out) {
+bool record(const std::string &image, long frames, recorded_run *out,
+            const std::string &config = "sbclone = yes\n", const std::string &keys = "",
+            bool vgm_option = true) {
     const fs::path old_cwd = fs::current_path();
     const fs::path source = fs::absolute(image);
     char tmpl[] = "/tmp/corvale_sampled_XXXXXX";
     if (!mkdtemp(tmpl)) return false;
     const fs::path dir = tmpl;
     fs::copy_file(source, dir / source.filename());
-    std::ofstream(dir / "corvale.ini") << "sbclone = yes\n";
+    std::ofstream(dir / "corvale.ini") << config;
     fs::current_path(dir);
     host_options opts;
     opts.headless = true;
     opts.frames = frames;
     opts.wav = (dir / "sound.wav").string();
-    opts.vgm = (dir / "music.vgm").string();
+    if (vgm_option) opts.vgm = (dir / "music.vgm").string();
+    opts.keys = keys;
     std::vector<std::string> args = {"corvale", source.filename().string()};
     std::vector<char *> argv;
     for (auto &a : args)
@@ -60,9 +63,10 @@ bool record(const std::string &image, long frames, recorded_run *out) {
     run_headless(opts, static_cast<int>(args.size()), argv.data());
     testing::internal::GetCapturedStdout();
     bool ok = wav_read(opts.wav, &out->wav) && out->wav.rate == RATE;
-    out->vgm = read_file(opts.vgm);
+    const fs::path vgm = dir / "music.vgm";
+    out->vgm = read_file(vgm);
     Music_Emu *emu = nullptr;
-    if (ok && gme_open_file(opts.vgm.c_str(), &emu, RATE) == nullptr) {
+    if (ok && gme_open_file(vgm.c_str(), &emu, RATE) == nullptr) {
         gme_ignore_silence(emu, 1); // from the file's first sample, silent or not
     }
     if (emu && gme_start_track(emu, 0) == nullptr) {
@@ -383,6 +387,38 @@ void compare(const recorded_run &r, size_t min_notes, size_t min_onsets, double 
                 "envelope correlation %.3f over %zu windows\n",
                 pitched, at_file.size(), worst, (scale - 1) * 1e6, envelopes, ea.size());
 }
+// The strength in dB of harmonic h of the tone f against the fundamental, over samples
+// [at, at + n) of the sound.
+double harmonic_db(const std::vector<float> &s, size_t at, size_t n, double f, int h) {
+    auto power = [&](double freq) {
+        const double c = 2 * std::cos(2 * M_PI * freq / RATE);
+        double s1 = 0, s2 = 0;
+        for (size_t k = at; k < at + n; ++k) {
+            double w = 0.5 - 0.5 * std::cos(2 * M_PI * (k - at) / n); // Hann
+            double s0 = s[k] * w + c * s1 - s2;
+            s2 = s1;
+            s1 = s0;
+        }
+        return s1 * s1 + s2 * s2 - c * s1 * s2;
+    };
+    return 10 * std::log10(power(h * f) / power(f));
+}
+
+// One key script item, " frame:key", and a text typed a key every other frame.
+std::string key_at(int frame, const std::string &key) {
+    std::string item = " ";
+    item.append(std::to_string(frame)).append(":").append(key);
+    return item;
+}
+std::string typed(const std::string &text, int from) {
+    std::string script;
+    for (char c : text) {
+        script += key_at(from, std::string(1, c));
+        from += 2;
+    }
+    return script;
+}
+
 } // namespace
 
 // One channel of square tones: every measure as asked of the sampled output.
@@ -401,4 +437,74 @@ TEST(SampledPsg, VgFighterAgreesWithAVgmPlayer) {
     recorded_run r;
     ASSERT_TRUE(record("../shared/roms/sms/homebrew/vg-fighter.sms", 3000, &r));
     compare(r, 20, 0, 0.95);
+}
+
+// The sound as a player hears it: the demo's notes on the sampled output are square waves, their
+// third harmonic a third of the fundamental (-9.5 dB), no second harmonic.
+TEST(SampledPsg, HeadlessWavHoldsSquareWaves) {
+    recorded_run r;
+    ASSERT_TRUE(record("roms/demo.sms", 1500, &r));
+    size_t checked = 0;
+    for (const note &n : notes_of(r.vgm)) {
+        if (n.from_silence || n.end - n.begin < RATE / 5) continue;
+        const long offset = global_offset(r);
+        const size_t at = n.begin + offset + RATE / 50, count = RATE / 8;
+        const double f = CLOCK / (32.0 * n.period);
+        EXPECT_NEAR(harmonic_db(r.wav.mono, at, count, f, 3), -9.5, 1.0) << "period " << n.period;
+        EXPECT_LT(harmonic_db(r.wav.mono, at, count, f, 2), -30) << "period " << n.period;
+        ++checked;
+    }
+    EXPECT_GE(checked, 8u);
+}
+
+// The player's way: the game runs on the OPL chip (the default), F11 and Right choose the sampled
+// output and Escape goes back to the game, which is then heard as square waves; a recording is
+// started on the row below the speakers under a typed name and stopped there again.
+TEST(SampledPsg, SoundScreenChoosesTheSampledOutputAndRecords) {
+    const int choose = 300, record_at = 400, stop_at = 2400;
+    std::string keys = key_at(choose, "f11") + key_at(choose + 4, "right") +
+                       key_at(choose + 8, "escape") +
+                       // Back on the screen the cursor is where it was: up wraps to the last row.
+                       key_at(record_at, "f11") + key_at(record_at + 4, "up") +
+                       key_at(record_at + 8, "return") + typed("music", record_at + 12) +
+                       key_at(record_at + 30, "return") + key_at(record_at + 34, "escape") +
+                       key_at(stop_at, "f11") + key_at(stop_at + 4, "return") +
+                       key_at(stop_at + 8, "escape");
+    recorded_run r;
+    ASSERT_TRUE(record("roms/demo.sms", 2600, &r, "", keys, false));
+    ASSERT_GT(r.vgm.size(), 0x80u);
+    EXPECT_EQ(std::string(r.vgm.begin(), r.vgm.begin() + 4), "Vgm ");
+    // The recording holds the tune: libgme plays it, and every one of its notes has a pitch of
+    // the tune's (between a latch byte and its data byte a divider stands half written for a
+    // moment: not a note).
+    ASSERT_FALSE(r.player.empty());
+    size_t notes = 0;
+    for (const note &n : notes_of(r.vgm)) {
+        if (n.from_silence || n.end - n.begin < RATE / 100) continue;
+        EXPECT_TRUE(n.period == 214 || n.period == 170 || n.period == 143 || n.period == 107 ||
+                    n.period == 127 || n.period == 160 || n.period == 190)
+            << n.period;
+        ++notes;
+    }
+    EXPECT_GE(notes, 8u);
+    // Before the choice the OPL's voices play the tune, after it square waves: the third
+    // harmonic of a C5 stands at a third of the fundamental only after it.
+    const double f = CLOCK / (32.0 * 214);
+    auto notes_in = [&](size_t from, size_t to, size_t *square) {
+        size_t found = 0;
+        *square = 0;
+        for (size_t at = from; at + RATE / 8 < to; at += RATE / 8) {
+            if (sound_rms(r.wav.mono, at, RATE / 8) < 0.02) continue;
+            double peak = sound_spectral_peak(r.wav.mono, at, RATE / 8, RATE, f * 0.98, f * 1.02);
+            if (std::fabs(peak / f - 1) > 0.005) continue;
+            ++found;
+            if (std::fabs(harmonic_db(r.wav.mono, at, RATE / 8, f, 3) + 9.5) < 1.0) ++*square;
+        }
+        return found;
+    };
+    size_t square_before, square_after;
+    EXPECT_GE(notes_in(0, 5 * RATE, &square_before), 2u);
+    EXPECT_EQ(square_before, 0u);
+    EXPECT_GE(notes_in(r.wav.mono.size() - 12 * RATE, r.wav.mono.size(), &square_after), 2u);
+    EXPECT_GE(square_after, 2u);
 }
