@@ -22,9 +22,12 @@ int run_headless(const host_options &opts, int argc, char **argv) {
     std::string wav_error;
     bool wav_open = false;
     if (!opts.wav.empty()) {
-        pc_audio_capture_start(HEADLESS_SAMPLE_RATE);
+        // A file that cannot be created is reported at the end; nothing is captured for it.
         wav_open = wav_begin(wav, opts.wav, HEADLESS_SAMPLE_RATE, &wav_error);
-        if (wav_open) pc_audio_capture_to(wav_sink, &wav);
+        if (wav_open) {
+            pc_audio_capture_start(HEADLESS_SAMPLE_RATE);
+            pc_audio_capture_to(wav_sink, &wav);
+        }
     }
     if (!opts.vgm.empty()) vgm_record_from_start(opts.vgm.c_str());
     int result = program_main(argc, argv);
