@@ -79,7 +79,7 @@ static int16_t saturate(int v) {
     return (int16_t)std::clamp(v, -32768, 32767);
 }
 
-// --- The DAC's stream -----------------------------------------------------------------------------
+// --- The DAC's stream ----------------------------------------------------------------------------
 static void dac_start(int new_rate, uint64_t first) {
     dac.playing = true;
     if (new_rate != dac.rate || first >= dac.end + DAC_RING_FRAMES) {
@@ -207,7 +207,7 @@ static void reset_synth(int new_rate) {
     position = 0;
 }
 
-// --- The window: events and DAC frames queued for the audio callback -------------------------------
+// --- The window: events and DAC frames queued for the audio callback -----------------------------
 struct dac_command {
     enum : uint8_t { START, FRAMES, STOP } kind;
     int rate;       // START
@@ -218,11 +218,12 @@ static std::mutex queue_mutex;
 static std::vector<pc_audio_event> queue;
 static std::vector<dac_command> dac_queue;
 static std::vector<int16_t> dac_queue_samples;
-static std::vector<pc_audio_event> pending; // not due yet: the callback's, or headless the program's
+// Events not due yet: the callback's own, or headless the program thread's.
+static std::vector<pc_audio_event> pending;
 static std::atomic<uint64_t> program_scanlines{0}; // the program's emulated time
 static bool realtime_started = false;
 
-// --- Headless: samples rendered in emulated time ---------------------------------------------------
+// --- Headless: samples rendered in emulated time -------------------------------------------------
 static std::vector<int16_t> captured;
 static pc_audio_sink capture_sink = nullptr;
 static void *capture_context = nullptr;

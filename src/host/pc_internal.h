@@ -29,10 +29,10 @@ struct pc_core_state {
     bool opl_present = true;
     uint8_t audio_mode = PC_AUDIO_NONE;
     long frame_limit = -1;
-    uint64_t frames = 0;          // emulated frames plus idled frames
-    uint64_t frames_emulated = 0; // host_frame_end calls only
-    uint64_t first_frame_ns = 0;  // host time of the first host_frame_end: the game's first frame
-    uint64_t scanlines = 0;       // host_scanline calls
+    uint64_t frames = 0;            // emulated frames plus idled frames
+    uint64_t frames_emulated = 0;   // host_frame_end calls only
+    uint64_t first_frame_ns = 0;    // host time of the first host_frame_end: the game's first frame
+    uint64_t scanlines = 0;         // host_scanline calls
     void (*on_publish)() = nullptr; // the window front end's wake-up for a new picture
     void (*on_file_written)() = nullptr; // the browser page keeps the program's files
 };

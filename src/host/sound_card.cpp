@@ -11,11 +11,11 @@ constexpr uint32_t DAC_DEFAULT_RATE = 44100;
 constexpr uint32_t DAC_MIN_RATE = 4000, DAC_MAX_RATE = 192000;
 
 static int16_t memory[PC_DAC_MEMORY_FRAMES * 2];
-static uint32_t rate_register;   // as written to 0x221-0x223
-static uint32_t playing_rate;    // the rate of the stream playing, 0 while stopped
-static uint32_t position_latch;  // the play position as the last read of 0x224 saw it
-static uint16_t count_register;  // low byte as written to 0x228
-static uint32_t ring_index;      // where the next queued frames begin in the memory
+static uint32_t rate_register;  // as written to 0x221-0x223
+static uint32_t playing_rate;   // the rate of the stream playing, 0 while stopped
+static uint32_t position_latch; // the play position as the last read of 0x224 saw it
+static uint16_t count_register; // low byte as written to 0x228
+static uint32_t ring_index;     // where the next queued frames begin in the memory
 
 void sound_card_reset() {
     std::fill(std::begin(memory), std::end(memory), 0);

@@ -1,10 +1,11 @@
 // The SN76489 as the chip makes its sound. Each channel is a counter clocked at 3,579,545 / 16 Hz
 // that toggles a flip-flop when it runs out and reloads; the noise clock's rising edges (its own
-// counter's, or at rate 3 tone 2's output) shift a 16-bit register whose bit 0 is the noise. The chip's outputs are square edges at exact
-// T-state times, each channel swinging from minus to plus its volume: each edge is placed into the
-// output as a band-limited step (a windowed sinc integrated), at its fraction of a sample, so
-// that tones above half the output rate do not fold back as false pitches. The console's output
-// capacitor then takes away what DC is left (a held channel, periodic noise).
+// counter's, or at rate 3 tone 2's output) shift a 16-bit register whose bit 0 is the noise. The
+// chip's outputs are square edges at exact T-state times, each channel swinging from minus to plus
+// its volume: each edge is placed into the output as a band-limited step (a windowed sinc
+// integrated), at its fraction of a sample, so that tones above half the output rate do not fold
+// back as false pitches. The console's output capacitor then takes away what DC is left (a held
+// channel, periodic noise).
 #include "sound/psg_chip.h"
 
 #include <algorithm>
@@ -25,7 +26,7 @@ constexpr uint8_t NOISE_WHITE = 0x04;
 
 static float volume_table[16]; // psg_volume_gain of each step
 
-// --- The band-limited step --------------------------------------------------------------------------
+// --- The band-limited step -----------------------------------------------------------------------
 // step_table[p][i]: how much of an edge at fraction p / STEP_PHASES past a frame goes into the
 // i-th frame after it. Each row sums to exactly 1, so a step integrates to its full height.
 static float step_table[STEP_PHASES + 1][PSG_STEP_TAPS];
@@ -55,9 +56,9 @@ static void build_tables() {
             double x = 2 * STEP_CUTOFF * t;
             double sinc = x == 0 ? 1 : std::sin(M_PI * x) / (M_PI * x);
             double r = t / half;
-            double window =
-                r * r < 1 ? bessel_i0(STEP_KAISER_BETA * std::sqrt(1 - r * r)) / bessel_i0(STEP_KAISER_BETA)
-                          : 0;
+            double window = r * r < 1 ? bessel_i0(STEP_KAISER_BETA * std::sqrt(1 - r * r)) /
+                                            bessel_i0(STEP_KAISER_BETA)
+                                      : 0;
             row[i] = 2 * STEP_CUTOFF * sinc * window;
             sum += row[i];
         }
@@ -66,7 +67,7 @@ static void build_tables() {
     }
 }
 
-// --- Volume -------------------------------------------------------------------------------------------
+// --- Volume --------------------------------------------------------------------------------------
 float psg_volume_gain(uint8_t v) {
     v &= 0x0F;
     return v == 15 ? 0.0f : (float)std::pow(10.0, -2.0 * v / 20.0);
@@ -77,7 +78,7 @@ static float channel_gain(const psg_chip &chip, int c) {
     return c == CHANNEL_NOISE && !chip.noise_enabled ? 0.0f : g;
 }
 
-// --- Placing steps ----------------------------------------------------------------------------------
+// --- Placing steps -------------------------------------------------------------------------------
 // Which of the three delta buffers a channel's sound goes to: 0 both sides, 1 left, 2 right, -1
 // neither.
 static int routing(uint8_t stereo, int c) {
@@ -93,8 +94,8 @@ static void add_step(psg_chip &chip, int b, int64_t t, float height) {
                   (int64_t)chip.frames_done * (int64_t)PSG_MASTER_CLOCK;
     if (num < 0) num = 0;
     int64_t whole = num / PSG_MASTER_CLOCK;
-    int phase = (int)(((num % PSG_MASTER_CLOCK) * STEP_PHASES + PSG_MASTER_CLOCK / 2) /
-                      PSG_MASTER_CLOCK);
+    int phase =
+        (int)(((num % PSG_MASTER_CLOCK) * STEP_PHASES + PSG_MASTER_CLOCK / 2) / PSG_MASTER_CLOCK);
     if (whole + 1 + PSG_STEP_TAPS > DELTA_SIZE) return; // beyond what may be pending: not reached
     if (b != 0) chip.sided = true;
     float *d = chip.deltas[b].data() + whole + 1;
@@ -112,7 +113,7 @@ static void set_level(psg_chip &chip, int c, int64_t t) {
     add_step(chip, routing(chip.stereo, c), t, change);
 }
 
-// --- The counters -------------------------------------------------------------------------------------
+// --- The counters --------------------------------------------------------------------------------
 static int64_t tone_reload(const psg_chip &chip, int c) {
     return (int64_t)chip.period[c] * PSG_CLOCK_DIVIDER;
 }
@@ -185,7 +186,7 @@ static void tone_period_changed(psg_chip &chip, int c, uint16_t old_period, int6
     }
 }
 
-// --- The registers --------------------------------------------------------------------------------
+// --- The registers -------------------------------------------------------------------------------
 void psg_chip_write(psg_chip &chip, uint8_t value, int64_t now) {
     advance(chip, now);
     if (value & 0x80) chip.latched = (value >> 4) & 7; // latch: channel in bits 1-2, volume bit 0
@@ -239,7 +240,7 @@ void psg_chip_load(psg_chip &chip, const uint16_t regs[8], int64_t now) {
     }
 }
 
-// --- Sampling ---------------------------------------------------------------------------------------
+// --- Sampling ------------------------------------------------------------------------------------
 void psg_chip_restart(psg_chip &chip, int64_t now) {
     // A channel whose counter would have run during the pause picks up from now.
     for (int c = 0; c < PSG_CHANNELS; ++c)

@@ -18,27 +18,28 @@ constexpr int PSG_STEP_TAPS = 32;
 
 struct psg_chip {
     // Registers as the chip holds them.
-    uint16_t period[3];   // tone counter reloads, 10 bits
-    uint8_t volume[4];    // attenuation, 0 loudest to 15 silent
-    uint8_t noise;        // bits 0-1 rate, bit 2 white
-    uint8_t latched;      // register the last latch byte named: bits 1-2 channel, bit 0 volume
-    uint8_t stereo;       // bits 0-3 right, 4-7 left, per channel
+    uint16_t period[3]; // tone counter reloads, 10 bits
+    uint8_t volume[4];  // attenuation, 0 loudest to 15 silent
+    uint8_t noise;      // bits 0-1 rate, bit 2 white
+    uint8_t latched;    // register the last latch byte named: bits 1-2 channel, bit 0 volume
+    uint8_t stereo;     // bits 0-3 right, 4-7 left, per channel
     uint16_t lfsr;
     uint8_t noise_enabled; // 0 keeps the noise channel out of the mix
 
     // Counters, in T-states: the next toggle of each channel's flip-flop.
     int64_t next_toggle[4];
-    uint8_t flip_flop[4];  // tones: the square wave; noise: its clock, shifting on each rise
-    uint8_t output[4];     // what each channel puts out, 0 or 1
+    uint8_t flip_flop[4]; // tones: the square wave; noise: its clock, shifting on each rise
+    uint8_t output[4];    // what each channel puts out, 0 or 1
 
     // Sampling.
     uint32_t rate;
-    int64_t origin;         // T-state time of output frame 0
-    uint64_t frames_done;   // output frames produced since origin
-    float level[4];         // each channel's contribution now, wherever it is routed
-    float highpass_left, highpass_right, highpass_both; // the output capacitor's state
-    float leak;             // the capacitor's decay per output frame
-    bool sided;             // sound is routed to one side only: three integrators run
+    int64_t origin;       // T-state time of output frame 0
+    uint64_t frames_done; // output frames produced since origin
+    float level[4];       // each channel's contribution now, wherever it is routed
+    // The output capacitor: its state on each integrator and its decay per output frame.
+    float highpass_left, highpass_right, highpass_both;
+    float leak;
+    bool sided; // some sound goes to one side only: three integrators run
     // Steps waiting to be integrated, from frames_done on: both sides, left only, right only.
     std::vector<float> deltas[3];
 };

@@ -14,10 +14,10 @@
 uint8_t psg_sampled_on;
 
 static psg_chip chip;
-static bool chip_ready;        // initialised, at chip.rate
-static bool registers_current; // the chip followed every write since it took psg_regs
+static bool chip_ready;         // initialised, at chip.rate
+static bool registers_current;  // the chip followed every write since it took psg_regs
 static int64_t stopped_at = -1; // emulated time the output last stopped
-static uint32_t ring_at;       // where the next frames go in the card's memory
+static uint32_t ring_at;        // where the next frames go in the card's memory
 
 static void write_rate(uint32_t rate) {
     for (int i = 0; i < 3; ++i)

@@ -30,7 +30,7 @@ constexpr uint8_t YM_LAST_REGISTER = 0x38;
 
 static replacement_file out;
 static bool written_ok;
-static int64_t start_time;      // emulated T-states when the recording began
+static int64_t start_time;       // emulated T-states when the recording began
 static uint64_t samples_written; // waits written so far
 static bool ym_used;
 static char requested_path[PATH_BUFFER_SIZE];
@@ -52,8 +52,8 @@ static void put32(uint32_t v) {
 
 // Waits up to the present emulated time.
 static void catch_up() {
-    const uint64_t now = static_cast<uint64_t>(emulated_tstates() - start_time) * VGM_SAMPLE_RATE /
-                         PSG_MASTER_CLOCK;
+    const uint64_t now =
+        static_cast<uint64_t>(emulated_tstates() - start_time) * VGM_SAMPLE_RATE / PSG_MASTER_CLOCK;
     uint64_t wait = now > samples_written ? now - samples_written : 0;
     samples_written += wait;
     while (wait > 0) {
@@ -142,9 +142,9 @@ static std::string game_name() {
 }
 
 static void write_gd3() {
-    const std::string system = gg_cart                         ? "Sega Game Gear"
+    const std::string system = gg_cart                      ? "Sega Game Gear"
                                : emu_settings.language == 1 ? "Sega Mark III"
-                                                             : "Sega Master System";
+                                                            : "Sega Master System";
     // Track, game, system and author in English and Japanese, the date, who made the file and
     // a note.
     const std::string texts[11] = {"", "", game_name(), "", system, "", "", "", "", "Corvale", ""};

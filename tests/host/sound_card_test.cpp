@@ -111,7 +111,8 @@ TEST(SoundCard, OtherRateIsConverted) {
     outb(PC_PORT_DAC_CONTROL, PC_DAC_PLAY);
     std::vector<int16_t> frames;
     for (int i = 0; i < 22050; ++i) {
-        int16_t v = static_cast<int16_t>(std::lrint(10000 * std::sin(2 * M_PI * 1000 * i / 22050.0)));
+        int16_t v =
+            static_cast<int16_t>(std::lrint(10000 * std::sin(2 * M_PI * 1000 * i / 22050.0)));
         frames.push_back(v);
         frames.push_back(v);
     }

@@ -148,7 +148,7 @@ uint16_t shifted(uint16_t r, bool white) {
 TEST(PsgChip, NoiseFollowsTheShiftRegister) {
     for (bool white : {false, true}) {
         chip_run r;
-        r.write(0xF0); // noise at full volume
+        r.write(0xF0);                // noise at full volume
         r.write(white ? 0xE6 : 0xE2); // rate 2: the noise clock toggles every 0x40 chip clocks
         EXPECT_EQ(r.chip.lfsr, 0x8000);
         // One shift per two toggles of 0x40 chip clocks of 16 T-states: 2048 T-states apart.
@@ -219,7 +219,8 @@ TEST(PsgChip, HighToneDoesNotAlias) {
         double tone = 0, worst = 0, worst_f = 0;
         for (size_t i = 8; i < mag.size(); ++i) { // above 10 Hz and more: the DC blocker's skirt
             bool near_tone = i + 6 > tone_bin && i < tone_bin + 6;
-            if (near_tone) tone = std::max(tone, mag[i]);
+            if (near_tone)
+                tone = std::max(tone, mag[i]);
             else if (mag[i] > worst) {
                 worst = mag[i];
                 worst_f = i * double(rate) / n;
@@ -275,9 +276,9 @@ TEST(PsgChip, GameGearStereoRoutesEachChannel) {
         int channel;
         bool left, right;
     } cases[] = {
-        {0xFF, 0, true, true},  {0x10, 0, true, false}, {0x01, 0, false, true},
-        {0xEE, 0, false, false}, {0x22, 1, true, true}, {0x40, 2, true, false},
-        {0x08, 3, false, true}, {0x80, 3, true, false}, {0x7F, 3, false, true},
+        {0xFF, 0, true, true},   {0x10, 0, true, false}, {0x01, 0, false, true},
+        {0xEE, 0, false, false}, {0x22, 1, true, true},  {0x40, 2, true, false},
+        {0x08, 3, false, true},  {0x80, 3, true, false}, {0x7F, 3, false, true},
     };
     for (const auto &k : cases) {
         chip_run r;
@@ -304,7 +305,7 @@ TEST(PsgChip, StereoChangeMovesAPlayingTone) {
     r.volume(0, 0);
     psg_chip_stereo(r.chip, 0x10, r.now); // left
     r.run_seconds(0.3);
-    psg_chip_stereo(r.chip, 0x01, r.now); // right
+    psg_chip_stereo(r.chip, 0x01, r.now);  // right
     size_t from = r.out.size() / 2 + 8192; // the capacitor on the left has discharged
     r.run_seconds(0.3);
     EXPECT_LT(rms(r.side(0, from)), 1.0);

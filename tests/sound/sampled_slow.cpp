@@ -25,9 +25,9 @@ constexpr int RATE = 44100;
 constexpr double CLOCK = 3579545.0;
 
 struct recorded_run {
-    wav_sound wav;               // the program's own sound, mono
-    std::vector<uint8_t> vgm;    // what it recorded
-    std::vector<float> player;   // libgme's rendering of the VGM file, mono
+    wav_sound wav;             // the program's own sound, mono
+    std::vector<uint8_t> vgm;  // what it recorded
+    std::vector<float> player; // libgme's rendering of the VGM file, mono
 };
 
 std::vector<uint8_t> read_file(const fs::path &p) {
@@ -291,8 +291,10 @@ double player_clock_ratio() {
         gme_play(emu, static_cast<int>(buffer.size()), buffer.data());
         for (long k = 0; k < 1024; ++k) {
             if (std::abs(buffer[2 * k]) <= 300) continue;
-            if (first < 0) first = t + k;
-            else if (second < 0 && t + k > first + 30 * RATE) second = t + k;
+            if (first < 0)
+                first = t + k;
+            else if (second < 0 && t + k > first + 30 * RATE)
+                second = t + k;
         }
     }
     gme_delete(emu);
@@ -355,16 +357,16 @@ void compare(const recorded_run &r, size_t min_notes, size_t min_onsets, double 
         const size_t count = n.end - n.begin - RATE / 25;
         // 200 ms and twenty periods at least, for the peak to stand within half a percent.
         if (count < RATE / 5 || count < 20 * RATE / f) continue;
-        if (crowded || own_at(n.end) + RATE > own.size() || player_at(n.end) + RATE > r.player.size() ||
-            player_at(from) < 0 || own_at(from) < 0)
+        if (crowded || own_at(n.end) + RATE > own.size() ||
+            player_at(n.end) + RATE > r.player.size() || player_at(from) < 0 || own_at(from) < 0)
             continue;
         double p = sound_spectral_peak(r.player, static_cast<size_t>(player_at(from)), count, RATE,
                                        f * 0.97, f * 1.03) /
                    scale;
         double o = sound_spectral_peak(own, static_cast<size_t>(own_at(from)), count, RATE,
                                        f * 0.97, f * 1.03);
-        EXPECT_NEAR(o / p, 1.0, 0.005) << "channel " << n.channel << " period " << n.period
-                                       << " at sample " << n.begin;
+        EXPECT_NEAR(o / p, 1.0, 0.005)
+            << "channel " << n.channel << " period " << n.period << " at sample " << n.begin;
         EXPECT_NEAR(o / f, 1.0, 0.005);
         ++pitched;
     }
@@ -462,14 +464,13 @@ TEST(SampledPsg, HeadlessWavHoldsSquareWaves) {
 // started on the row below the speakers under a typed name and stopped there again.
 TEST(SampledPsg, SoundScreenChoosesTheSampledOutputAndRecords) {
     const int choose = 300, record_at = 400, stop_at = 2400;
-    std::string keys = key_at(choose, "f11") + key_at(choose + 4, "right") +
-                       key_at(choose + 8, "escape") +
-                       // Back on the screen the cursor is where it was: up wraps to the last row.
-                       key_at(record_at, "f11") + key_at(record_at + 4, "up") +
-                       key_at(record_at + 8, "return") + typed("music", record_at + 12) +
-                       key_at(record_at + 30, "return") + key_at(record_at + 34, "escape") +
-                       key_at(stop_at, "f11") + key_at(stop_at + 4, "return") +
-                       key_at(stop_at + 8, "escape");
+    std::string keys =
+        key_at(choose, "f11") + key_at(choose + 4, "right") + key_at(choose + 8, "escape") +
+        // Back on the screen the cursor is where it was: up wraps to the last row.
+        key_at(record_at, "f11") + key_at(record_at + 4, "up") + key_at(record_at + 8, "return") +
+        typed("music", record_at + 12) + key_at(record_at + 30, "return") +
+        key_at(record_at + 34, "escape") + key_at(stop_at, "f11") + key_at(stop_at + 4, "return") +
+        key_at(stop_at + 8, "escape");
     recorded_run r;
     ASSERT_TRUE(record("roms/demo.sms", 2600, &r, "", keys, false));
     ASSERT_GT(r.vgm.size(), 0x80u);
