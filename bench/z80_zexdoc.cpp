@@ -6,6 +6,9 @@
 // The exerciser runs twice. First the processor hands control back every scan line, as it does
 // in the console: that figure includes the hand-off's cost. Then it hands back only every
 // LONG_SLICE T-states, which measures the interpreter alone, as a CP/M machine would run it.
+// A third run, every scan line again, takes the write path of the boards whose registers sit at
+// the first byte of a cartridge slice (Codemasters, Korean, a Sega board on probation); the
+// board is one without a mapper, so those writes reach the board and change nothing.
 #include <chrono>
 #include <ctime>
 #include <cstdio>
@@ -56,6 +59,11 @@ int main(int argc, char **argv) {
                   "hand-off every scan line (%d T-states):", cycles_per_line);
     std::snprintf(long_title, sizeof long_title, "hand-off every %d T-states:", LONG_SLICE);
     bool ok = measure(path, 0, line_title) && measure(path, LONG_SLICE, long_title);
+    board = BOARD_NONE;
+    board_watch = 1;
+    ok = ok && measure(path, 0, "hand-off every scan line, writes watched at slice starts:");
+    board = BOARD_SEGA;
+    board_watch = 0;
     free_machine_memory();
     return ok ? 0 : 1;
 }

@@ -2,8 +2,9 @@
 ;
 ; A 32 KB image in the power-on map (no paging needed). It shows a title in large and small
 ; letters, two rainbow bars whose colours cycle, a background in two bands that scroll at
-; different speeds below a line-interrupt split, bouncing balls, a pad-driven ship with a
-; trail of dots that follows it, and plays a short tune on PSG tone channel 0.
+; different speeds below a line-interrupt split, a border colour that changes at each split,
+; bouncing balls, a pad-driven ship with a trail of dots that follows it, and plays a short
+; tune on PSG tone channel 0.
 ; demo/README.md describes every visible and audible detail; keep the two in step.
 ;
 ; Build with demo/build.sh (Debian's z80asm), which also fixes the header checksum.
@@ -39,6 +40,7 @@ history:        equ 0xC070      ; 32 x (x, y): ship positions by frame number
 tile_buf:       equ 0xC0B0      ; 8 bytes: one scaled glyph quarter
 tune_div:       equ 0xC0B8      ; word: divider of the note playing, 0 during the rest
 tmp_count:      equ 0xC0BA
+border_ptr:     equ 0xC0BC      ; word: next border colour for the line interrupt
 
 SPRITE_COUNT:   equ 15          ; 4 ship quarters, 3 trail dots, 8 balls
 
@@ -62,8 +64,9 @@ T_STRIPE:       equ 72          ; diagonal stripes, colours 5 and 6
         ds 0x38 - $, 0xFF
 
 ; Maskable interrupt (IM 1). Status bit 7 tells the frame interrupt from a line interrupt.
-; A line interrupt writes the next band's horizontal scroll at once, so it takes effect
-; from the following picture line.
+; A line interrupt writes the next band's horizontal scroll and border colour (colour 16) at
+; once, both within the scan line after the interrupt's, so they take effect from the
+; following picture line: a raster split of the border and the blanked left column.
 irq:
         push af
         in a,(VDP_CTRL)
@@ -77,6 +80,15 @@ irq:
         out (VDP_CTRL),a
         inc hl
         ld (zone_ptr),hl
+        ld hl,(border_ptr)
+        ld a,0x10
+        out (VDP_CTRL),a
+        ld a,0xC0
+        out (VDP_CTRL),a
+        ld a,(hl)
+        out (VDP_DATA),a
+        inc hl
+        ld (border_ptr),hl
         pop hl
         pop af
         ei
@@ -102,11 +114,19 @@ frame_irq:
         out (VDP_CTRL),a
         ld a,0x88
         out (VDP_CTRL),a
+        ld a,0x10
+        out (VDP_CTRL),a
+        ld a,0xC0
+        out (VDP_CTRL),a
+        ld a,(band_border)
+        out (VDP_DATA),a
         push bc
         push de
         push hl
         ld hl,zone_hs
         ld (zone_ptr),hl
+        ld hl,band_border + 1
+        ld (border_ptr),hl
         call upload_sat
         call upload_cycle
         ld a,1
@@ -986,6 +1006,13 @@ vdp_init:
         db 0x00, 0x88           ; horizontal scroll 0
         db 0x00, 0x89           ; vertical scroll 0
         db 0xFF, 0x8A           ; no line interrupt yet
+
+; Colour 16, the border, for each band: the title band's, written in the frame interrupt, then
+; one for each line interrupt (the third falls below the picture).
+band_border:
+        db 0x00                 ; lines 0-71: black
+        db 0x20                 ; lines 72-143: dark blue
+        db 0x02, 0x02, 0x02, 0x02, 0x02, 0x02, 0x02  ; lines 144-191 and below: dark red
 
 ; Colours are 00BBGGRR.
 palette:

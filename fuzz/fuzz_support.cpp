@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <unistd.h>
 
+#include "core/boards.h"
 #include "core/machine.h"
 #include "core/settings.h"
 #include "host/front_end.h"
@@ -93,7 +94,8 @@ void fuzz_power_on(long frames, const std::string &keys) {
     allocate_machine_memory();
 }
 
-void fuzz_insert_cartridge(std::vector<std::vector<uint8_t>> &pages, bool game_gear) {
+void fuzz_insert_cartridge(std::vector<std::vector<uint8_t>> &pages, bool game_gear,
+                           uint8_t board_setting) {
     gg_cart = gg_mode = game_gear ? 1 : 0;
     machine_reset();
     for (size_t p = 0; p < pages.size() && p < MAX_ROM_PAGES; ++p)
@@ -103,6 +105,7 @@ void fuzz_insert_cartridge(std::vector<std::vector<uint8_t>> &pages, bool game_g
     while (span < pages.size())
         span <<= 1;
     bank_mask = static_cast<uint8_t>(span - 1);
+    choose_board(board_setting);
     set_initial_map();
     opl_found = opl_detect();
     opl_reset();

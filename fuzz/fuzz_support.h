@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/machine.h"
+
 // A file name inside this process's temporary folder (made at first use, removed at exit).
 std::string fuzz_path(const std::string &name);
 // Writes the bytes as the whole file. False when it cannot be written.
@@ -39,9 +41,12 @@ fuzz_bytes fuzz_split_head(const uint8_t *data, size_t size, uint8_t (&head)[N])
 // state no reset routine touches put back to its value at program start, so that one input
 // runs the same whatever ran before it.
 void fuzz_power_on(long frames, const std::string &keys);
-// Pages the pages in as a Master System or Game Gear cartridge, as a load does, resets the
-// machine and starts the display and the keyboard handler. The pages must outlive the run.
-void fuzz_insert_cartridge(std::vector<std::vector<uint8_t>> &pages, bool game_gear);
+// Pages the pages in as a Master System or Game Gear cartridge, as a load does (the board
+// chosen as the "mapper" setting says, from the pages and work_path's name for BOARD_AUTO),
+// resets the machine and starts the display and the keyboard handler. The pages must outlive
+// the run.
+void fuzz_insert_cartridge(std::vector<std::vector<uint8_t>> &pages, bool game_gear,
+                           uint8_t board_setting = BOARD_SEGA);
 // Runs the Z80 until the frame count or a key ends the run.
 void fuzz_run_frames();
 // Undoes fuzz_insert_cartridge and fuzz_power_on: no page, buffer or hook is left behind.

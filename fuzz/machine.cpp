@@ -1,9 +1,10 @@
 // Fuzzes the whole machine with a hostile cartridge: the input is a short header and the image
 // of 1 to 4 pages, run for 3 to 5 frames with every frame drawn as a Master System, a Game Gear
-// or a Master System already in the TMS9918 mode, with the pads pressed from the input.
+// or a Master System already in the TMS9918 mode, on any cartridge board, with the pads pressed
+// from the input.
 //
-// Header: byte 0 the machine and timing, byte 1 the sound and picture settings, then two pad
-// bytes per frame. Everything after the header is the image, its last page padded with 0xFF
+// Header: byte 0 the machine and timing, byte 1 the sound and picture settings, byte 2 the
+// board (chosen from the image as a ".sms" or ".sg" file, or set), then two pad bytes per frame. Everything after the header is the image, its last page padded with 0xFF
 // as an unprogrammed ROM reads.
 #include <algorithm>
 #include <cstdint>
@@ -11,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "core/boards.h"
+#include "core/cartridge.h"
 #include "core/machine.h"
 #include "core/settings.h"
 #include "fuzz_support.h"
@@ -18,7 +21,7 @@
 #include "video/vdp.h"
 
 constexpr int MAX_FRAMES = 5;
-constexpr size_t HEADER_SIZE = 2 + 2 * MAX_FRAMES;
+constexpr size_t HEADER_SIZE = 3 + 2 * MAX_FRAMES;
 constexpr size_t MAX_PAGES = 4;
 
 // The keys of the default key map, in the order of the pad bits below: player 1 up, down,
@@ -62,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                         std::min<size_t>(ROM_PAGE_SIZE, image_size - at));
     }
 
-    fuzz_power_on(frames, pad_script(header + 2, frames));
+    fuzz_power_on(frames, pad_script(header + 3, frames));
     emu_settings_record &s = emu_settings;
     s.keepspeed = 0;
     s.frameskip = 1; // every frame drawn
@@ -78,7 +81,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (header[1] & 0x10) s.adlib = 0; // the PC speaker plays the PSG
     s.lightgun = (header[1] >> 5) & 1;
 
-    fuzz_insert_cartridge(pages, machine == 1);
+    // 0 and 1: chosen from the image, named as a Master System or an SG-1000 cartridge (its
+    // Codemasters or Sega header, its size, its first bank writes); 2-5: each board set.
+    const uint8_t board_choice = header[2] % 6;
+    std::strcpy(work_path, board_choice == 1 ? "fuzz.sg" : "fuzz.sms");
+    const uint8_t setting = board_choice < 2 ? BOARD_AUTO : static_cast<uint8_t>(board_choice - 2);
+    fuzz_insert_cartridge(pages, machine == 1, setting);
     if (machine == 2) {
         // Register 4 = 3 with mode 4 off: the TMS9918 Graphics II picture from the first line.
         const uint8_t tms_registers[][2] = {{0, 0x02}, {1, 0xE2}, {4, VDP_R4_TMS}};

@@ -45,8 +45,8 @@ if [ -d "$roms" ]; then
     while IFS= read -r f; do images+=("$f"); done < <(find "$roms" -type f \( -name '*.sms' -o -name '*.gg' \) | sort)
 fi
 images+=("$top/roms/demo.sms")
-for t in "${fuzzers[@]}"; do mkdir -p "$corpus/$t"; done
-seed() { # seed FUZZER NAME: standard input becomes the seed
+seed() { # seed FUZZER NAME: standard input becomes the seed (every fuzzer's, run or not)
+    mkdir -p "$corpus/$1"
     cat >"$corpus/$1/seed-$2"
 }
 for f in "${images[@]}"; do
@@ -57,14 +57,17 @@ for f in "${images[@]}"; do
     skip=0
     [ $(($(stat -c %s "$f") % 16384)) -eq 512 ] && skip=512
     body() { tail -c +$((skip + 1)) "$f" | head -c "$1"; }
-    # machine: the header (machine, settings, pads) and the first 1 to 4 pages.
+    # machine: the header (machine, settings, board, pads) and the first 1 to 4 pages.
     if [ $game_gear -eq 1 ]; then
-        { printf '\001\000\000\000\000\000\000\000\000\000\000\000'; body 65536; } | seed machine "$name"
+        { printf '\001\000\000\000\000\000\000\000\000\000\000\000\000'; body 65536; } | seed machine "$name"
     else
-        { printf '\000\000\000\000\000\000\000\000\000\000\000\000'; body 65536; } | seed machine "$name"
-        { printf '\011\300\001\000\000\000\040\000\000\000\000\000'; body 32768; } | seed machine "$name-method2-pads"
+        { printf '\000\000\000\000\000\000\000\000\000\000\000\000\000'; body 65536; } | seed machine "$name"
+        { printf '\011\300\000\001\000\000\000\040\000\000\000\000\000'; body 32768; } | seed machine "$name-method2-pads"
+        { printf '\000\000\003\000\000\000\000\000\000\000\000\000\000'; body 65536; } | seed machine "$name-codemasters"
+        { printf '\000\000\004\000\000\000\000\000\000\000\000\000\000'; body 65536; } | seed machine "$name-korean"
+        { printf '\000\000\005\000\000\000\000\000\000\000\000\000\000'; body 49152; } | seed machine "$name-no-mapper"
     fi
-    { printf '\002\000\000\000\000\000\000\000\000\000\000\000'; body 16384; } | seed machine "$name-tms"
+    { printf '\002\000\000\000\000\000\000\000\000\000\000\000\000'; body 16384; } | seed machine "$name-tms"
     # cartridge: two pages and a 16 KB battery file, contents from the image's first bytes.
     { printf '\000\002\000\000\000\100\000\000'; body 256; } | seed cartridge "$name"
     # snapshot: a valid file of the image's kind whose RAM and video memory are the image's
@@ -80,6 +83,8 @@ for kind in 0 1; do
     { printf '%b' "\\00$kind"; printf 'V8E SNAP\000\000'; printf '%b' "\\00$kind"; head -c $((size - 11)) /dev/zero | tr '\0' '\377'; } |
         seed snapshot "ones-$kind"
 done
+# machine: the project's own SG-1000 cartridge, chosen from its name.
+{ printf '\000\000\001\000\000\000\000\000\000\000\000\000\000'; cat "$top/tests/fixtures/sg1000/padpicture.sg"; } | seed machine sg1000-padpicture
 printf '\001V8E SNAP\000' | seed snapshot short
 # cartridge: no file content, a header, a short file, a folder for the battery file, long names.
 printf '\000\001\000\000\000\000\000\000' | seed cartridge one-page

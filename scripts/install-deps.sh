@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need, only those that are missing.
 set -euo pipefail
 packages=(build-essential g++ cmake ninja-build pkg-config libsdl2-dev libadplug-dev
-          zlib1g-dev googletest libgtest-dev xvfb imagemagick
+          zlib1g-dev googletest libgtest-dev xvfb imagemagick xdotool z80asm
           libgme-dev) # libgme: the tests play the recorded VGM files with it
 missing=()
 for p in "${packages[@]}"; do

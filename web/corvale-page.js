@@ -150,6 +150,23 @@ function layout() {
   face.style.height = Math.floor(faceWidth * 3 / 4) + 'px';
 }
 window.addEventListener('resize', layout);
+
+// The overscan colour around the picture: above it the first row's, below it the last row's, and
+// beside each row its own (the picture fills the face from 5% to 95% of its height).
+function faceBackground(borders) {
+  const hex = c => '#' + c.toString(16).padStart(6, '0');
+  if (borders.every(c => c === borders[0])) return hex(borders[0]);
+  const at = row => (5 + 90 * row / 200).toFixed(3) + '%';
+  const stops = [];
+  let start = 0;
+  for (let row = 1; row <= 200; row++) {
+    if (row < 200 && borders[row] === borders[start]) continue;
+    const from = start === 0 ? '0%' : at(start), to = row === 200 ? '100%' : at(row);
+    stops.push(hex(borders[start]) + ' ' + from, hex(borders[start]) + ' ' + to);
+    start = row;
+  }
+  return 'linear-gradient(to bottom, ' + stops.join(', ') + ')';
+}
 document.addEventListener('fullscreenchange', layout);
 layout();
 
@@ -197,10 +214,10 @@ var Module = {
     state.log.push(text);
     console.warn(text);
   },
-  corvaleDraw: (pixels, border) => {
+  corvaleDraw: (pixels, borders) => {
     picture.data.set(pixels);
     context2d.putImageData(picture, 0, 0);
-    face.style.background = '#' + border.toString(16).padStart(6, '0');
+    face.style.background = faceBackground(borders);
   },
   corvaleStarted: image => {
     state.started++;

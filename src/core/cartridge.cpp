@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "core/boards.h"
 #include "core/machine.h"
 #include "core/replace_file.h"
 #include "core/report.h"
@@ -73,7 +74,19 @@ static void read_battery_file() {
     std::fclose(f);
 }
 
-static void load_pages(std::FILE *f) {
+// An image shorter than a page sits on a ROM chip of the next power-of-two size, its unwritten
+// cells reading 0xFF as an erased EPROM's do; the page's address lines above the chip's own
+// are not decoded, so the chip repeats through the whole page.
+static void repeat_small_chip(uint8_t *page, long image_length) {
+    long chip_size = 1;
+    while (chip_size < image_length)
+        chip_size <<= 1;
+    std::memset(page + image_length, 0xFF, chip_size - image_length);
+    for (long at = chip_size; at < ROM_PAGE_SIZE; at += chip_size)
+        std::memcpy(page + at, page, chip_size);
+}
+
+static void load_pages(std::FILE *f, long image_length) {
     uint16_t n = rom_page_count;
     if (n == 0) return;
     cart_loaded = 1;
@@ -92,10 +105,25 @@ static void load_pages(std::FILE *f) {
         if (std::fread(rom_pages[i], 1, ROM_PAGE_SIZE, f) != static_cast<size_t>(ROM_PAGE_SIZE))
             std::clearerr(f);
     }
+    if (image_length < ROM_PAGE_SIZE && rom_pages[0]) repeat_small_chip(rom_pages[0], image_length);
+    choose_board(mapper_override != BOARD_AUTO ? mapper_override : emu_settings.mapper);
     set_initial_map();
 }
 
+// Only a regular file is an image: a folder opens on Linux and reads as endless, and opening a
+// FIFO or a device would wait for a writer or read something that is no cartridge.
+static bool is_other_than_a_file(const char *path) {
+    std::error_code error;
+    auto status = std::filesystem::status(path, error);
+    return !error && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status);
+}
+
 uint8_t load_cartridge() {
+    if (is_other_than_a_file(work_path)) {
+        std::printf("File %s is not a regular file, not loaded\n", work_path);
+        if (!cart_loaded) rom_page_count = 0;
+        return 1;
+    }
     std::FILE *f = std::fopen(work_path, "rb");
     if (!f) {
         error_report("Error:");
@@ -104,10 +132,9 @@ uint8_t load_cartridge() {
         return 1;
     }
     long length = file_length(f);
-    long pages = length / ROM_PAGE_SIZE;
-    if (pages == 0) {
+    if (length == 0) {
         // Nothing to run: refused before the cartridge that is running is touched.
-        std::printf("File %s is smaller than one 16K page, not loaded\n", work_path);
+        std::printf("File %s is empty, not loaded\n", work_path);
         std::fclose(f);
         if (!cart_loaded) rom_page_count = 0;
         return 1;
@@ -115,7 +142,9 @@ uint8_t load_cartridge() {
     if (cart_loaded) save_battery_ram(rom_page_count);
     machine_reset();
 
-    bool header = length - pages * ROM_PAGE_SIZE == IMAGE_HEADER_SIZE;
+    // A program shorter than a page is one page on a small chip; it has no header.
+    long pages = length < ROM_PAGE_SIZE ? 1 : length / ROM_PAGE_SIZE;
+    bool header = length > ROM_PAGE_SIZE && length - pages * ROM_PAGE_SIZE == IMAGE_HEADER_SIZE;
     if (pages > MAX_ROM_PAGES) {
         std::printf("Image larger than 4096K, only the first %d pages loaded\n", MAX_ROM_PAGES);
         pages = MAX_ROM_PAGES;
@@ -125,7 +154,9 @@ uint8_t load_cartridge() {
     std::fseek(f, header ? IMAGE_HEADER_SIZE : 0, SEEK_SET);
 
     make_battery_name();
-    load_pages(f);
+    // SG-1000 and SC-3000 cartridges hold no battery: their RAM is not kept.
+    if (sg_image_name(work_path)) battery_path[0] = 0;
+    load_pages(f, length);
     std::fclose(f);
     return 0;
 }

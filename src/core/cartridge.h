@@ -9,7 +9,8 @@ extern char work_path[PATH_BUFFER_SIZE];    // the file about to be loaded or sa
 extern char battery_path[PATH_BUFFER_SIZE]; // the current cartridge's battery file
 
 // Loads the image named by work_path: 0 when the image was read, 1 when it cannot be opened
-// or is shorter than one 16 KB page (the loaded cartridge, if any, stays as it was).
+// or is empty or not a regular file (the loaded cartridge, if any, stays as it was). An image
+// shorter than a page repeats through page 0 as a small ROM chip would.
 uint8_t load_cartridge();
 // Derives battery_path from work_path: the extension replaced by ".sav".
 void make_battery_name();

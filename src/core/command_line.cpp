@@ -1,10 +1,11 @@
 // The command line: each switch sets a field of the settings record, each name ending in
-// ".sms" or ".gg" loads that cartridge (a later one replaces an earlier one).
+// ".sms", ".gg", ".sg" or ".sc" loads that cartridge (a later one replaces an earlier one).
 #include "core/command_line.h"
 
 #include <cstdio>
 #include <cstring>
 
+#include "core/boards.h"
 #include "core/cartridge.h"
 #include "core/machine.h"
 #include "core/report.h"
@@ -192,7 +193,7 @@ void parse_command_line(int argc, char **argv) {
             i += apply_switch(name, i + 1 < argc ? argv[i + 1] : nullptr);
             continue;
         }
-        if (ends_with_nocase(argument, ".sms")) {
+        if (ends_with_nocase(argument, ".sms") || sg_image_name(argument)) {
             if (load_named_cartridge(argument, 0)) accepted = true;
         } else if (ends_with_nocase(argument, ".gg")) {
             if (load_named_cartridge(argument, 1)) accepted = true;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/boards.h"
 #include "core/report.h"
 #include "core/settings.h"
 #include "core/text.h"
@@ -151,6 +152,10 @@ static void apply_setting(const char *key, const char *value) {
     if (is("sound") && equal_nocase(value, "off")) {
         s.sound = 0;
         s.adlib = 0;
+    }
+    if (is("mapper")) {
+        uint8_t kind = board_from_name(value);
+        if (kind != BOARD_UNKNOWN) s.mapper = kind;
     }
     if (is("speed")) s.speed = static_cast<uint16_t>(read_decimal(value));
     if (is("sbclone")) set_yes_no(s.sbclone, value);

@@ -1,6 +1,8 @@
 // Machine memory: allocation, the slice tables and the Sega mapper, and the power-on reset.
 #include "core/machine.h"
 
+#include "core/boards.h"
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -34,6 +36,10 @@ uint8_t bank_mask;
 uint8_t mapper_control;
 uint8_t frame1_bank;
 uint8_t frame2_bank;
+uint8_t board;
+uint8_t board_watch;
+uint8_t frame0_bank;
+uint8_t board_ram;
 uint8_t cart_loaded;
 uint8_t gg_cart;
 uint8_t gg_mode;
@@ -116,7 +122,7 @@ void set_read_slice(int slice, uint8_t *start) {
     read_bank[slice] = start ? biased(start, slice) : nullptr;
 }
 
-static void set_slice(int slice, uint8_t *read, uint8_t *write) {
+void set_slice(int slice, uint8_t *read, uint8_t *write) {
     read_slice[slice] = read;
     write_slice[slice] = write;
     read_bank[slice] = biased(read, slice);
@@ -124,7 +130,7 @@ static void set_slice(int slice, uint8_t *read, uint8_t *write) {
 }
 
 // Shows a 16 KB ROM page in the two slices starting at first_slice, writes absorbed.
-static void show_rom_page(int first_slice, uint8_t m) {
+void show_rom_page(int first_slice, uint8_t m) {
     uint8_t *page = rom_page(m);
     if (!page) {
         set_slice(first_slice, DUMMY_MEM, DUMMY_MEM);
@@ -146,6 +152,13 @@ static void show_frame2() {
 }
 
 void mapper_write(uint16_t address, uint8_t value) {
+    if (board != BOARD_SEGA || board_watch)
+        other_board_write(address, value);
+    else
+        sega_mapper_write(address, value);
+}
+
+void sega_mapper_write(uint16_t address, uint8_t value) {
     uint8_t m = value & bank_mask;
     switch (address) {
     case MAPPER_CONTROL:
@@ -170,6 +183,10 @@ void mapper_write(uint16_t address, uint8_t value) {
 }
 
 void set_initial_map() {
+    if (board != BOARD_SEGA) {
+        other_board_initial_map();
+        return;
+    }
     show_rom_page(0, 0);
     show_rom_page(2, 1 & bank_mask);
     show_rom_page(4, 0);
@@ -188,7 +205,12 @@ void machine_reset() {
     mapper_control = 0;
     frame2_bank = 0;
     frame1_bank = 1;
+    frame0_bank = 0;
     bank_mask = 0;
+    // The loader chooses the board after the reset; until then, the Sega board's.
+    board = BOARD_SEGA;
+    board_watch = 0;
+    board_ram = 0;
 
     z80_state = z80_registers{};
     z80_state.im = 1;

@@ -1,6 +1,6 @@
 // The emulated machine's memory: cartridge pages, system RAM, battery RAM, video memory, the
 // eight 8 KB slices the Z80 reads and writes through, and the Sega paging registers at
-// 0xFFFC-0xFFFF. Also the machine's power-on reset.
+// 0xFFFC-0xFFFF (the other cartridge boards are in boards.h). Also the machine's power-on reset.
 #pragma once
 #include <cstdint>
 
@@ -51,19 +51,42 @@ extern uint8_t mapper_control;
 extern uint8_t frame1_bank;
 extern uint8_t frame2_bank;
 
+// The cartridge's board: which bank registers it has and where they sit (boards.h).
+enum : uint8_t { BOARD_SEGA = 0, BOARD_CODEMASTERS = 1, BOARD_KOREAN = 2, BOARD_NONE = 3 };
+extern uint8_t board;
+// Writes to the first byte of a cartridge slice reach the board: on the Codemasters and Korean
+// boards, and on a Sega board until the program's first bank write has shown it to be one.
+extern uint8_t board_watch;
+extern uint8_t frame0_bank; // Codemasters: page at 0x0000-0x3FFF
+extern uint8_t board_ram;   // no mapper: 16 KB of cartridge RAM at 0x8000 (SG-1000 cartridges)
+
 extern uint8_t cart_loaded; // an image is loaded
 extern uint8_t gg_cart;     // the image is a Game Gear image
 extern uint8_t gg_mode;     // the machine runs as a Game Gear
 
 void allocate_machine_memory();
 void free_machine_memory();
+// A write the board may take: above 0xFFFB, or at the first byte of a slice of 0x0000-0xBFFF
+// while board_watch is set.
 void mapper_write(uint16_t address, uint8_t value);
+// The Sega board's registers, for the board code.
+void sega_mapper_write(uint16_t address, uint8_t value);
 void set_initial_map();
 void machine_reset();
 // Points the read side of one slice at 8 KB of host memory (null: unmapped).
 void set_read_slice(int slice, uint8_t *start);
+// Points one slice at 8 KB for reading and 8 KB for writing.
+void set_slice(int slice, uint8_t *read, uint8_t *write);
+// Shows ROM page m (modulo the page count) in two slices from first_slice on, writes absorbed.
+void show_rom_page(int first_slice, uint8_t m);
 // Points every slice at DUMMY_MEM for reading and writing: the map with no cartridge.
 void map_dummy_memory();
+
+// Addresses whose writes reach some board's registers: the Sega ones above 0xFFFB, and the
+// first byte of each cartridge slice (Codemasters 0x0000, 0x4000, 0x8000; Korean 0xA000).
+inline bool board_register_address(unsigned address) {
+    return address > 0xFFFB || ((address & 0x1FFF) == 0 && address < 0xC000);
+}
 
 // The byte at Z80 address A for code outside the interpreter (cheat pokes, interrupt pushes).
 inline uint8_t *z80_write_pointer(uint16_t address) {

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "core/boards.h"
 #include "core/cartridge.h"
 #include "core/command_line.h"
 #include "core/config_file.h"
@@ -82,6 +83,7 @@ bool start_up(int argc, char **argv) {
     read_config_file();
     parse_command_line(argc, argv);
     if (help_requested) return false;
+    if (cart_loaded) print_board();
 
     opl_found = opl_detect();
     font_load();
@@ -124,6 +126,7 @@ static void load_from_browser() {
     if (load_cartridge() == 0) {
         gg_mode = gg_cart;
         z80_state.halted = 0;
+        if (cart_loaded) print_board();
         par_clear();
         if (emu_settings.keepspeed) {
             render_mode = gg_mode;
@@ -142,7 +145,7 @@ static void load_from_browser() {
 static void load_cart_action() {
     copy_path(work_path, emu_settings.romdir);
     browse_pos = cart_browse_pos;
-    uint8_t cancelled = file_browser(".sms", ".gg", "");
+    uint8_t cancelled = file_browser({".sms", ".gg", ".sg", ".sc"});
     cart_browse_pos = browse_pos;
     if (!cancelled) load_from_browser();
     copy_path(emu_settings.romdir, work_path);
@@ -152,7 +155,7 @@ static void load_cart_action() {
 static void load_snap_action() {
     copy_path(work_path, emu_settings.snapdir);
     browse_pos = snap_browse_pos;
-    uint8_t cancelled = file_browser(".msd", ".ggd", "");
+    uint8_t cancelled = file_browser({".msd", ".ggd"});
     snap_browse_pos = browse_pos;
     if (!cancelled) {
         uint8_t previous_gg_cart = gg_cart;
@@ -260,6 +263,7 @@ void run_loop() {
         } else {
             run_z80_sms();
         }
+        pcx_keep_shown_picture(); // before a screen covers it
     }
 }
 

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "core/boards.h"
+
 emu_settings_record emu_settings;
 volatile uint8_t run_state;
 uint8_t return_to_help;
@@ -52,6 +54,7 @@ void settings_defaults(const char *program_path) {
     s.bytes_pp = 1;
     s.mono = 0;
     s.flip = 1;
+    s.mapper = BOARD_AUTO;
     s.key_pause = 57;     // space
     s.key_reset = 1;      // escape
     s.key_player1up = 72; // cursor keys

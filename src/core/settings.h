@@ -43,6 +43,7 @@ struct emu_settings_record {
     uint8_t bytes_pp;
     uint8_t mono;
     uint8_t flip;
+    uint8_t mapper; // the cartridge board asked for: a BOARD_ number, or BOARD_AUTO (boards.h)
     uint8_t key_pause;
     uint8_t key_reset;
     uint8_t key_player1up, key_player1down, key_player1left, key_player1right;

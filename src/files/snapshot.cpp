@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/boards.h"
 #include "core/cartridge.h"
 #include "core/machine.h"
 #include "core/report.h"
@@ -51,7 +52,7 @@ enum snap_field : uint8_t {
     SNAP_FM_DETECT,
     SNAP_YM_REGS,
     SNAP_MAPPER_CTRL,
-    SNAP_RESERVED2,
+    SNAP_BOARD,
     SNAP_FRAME1,
     SNAP_FRAME2,
     SNAP_RAM,
@@ -112,8 +113,11 @@ constexpr snap_layout_entry snap_layout[SNAP_FIELD_COUNT] = {
     {SNAP_YM_ADDR, 1},      // YM2413 address latch
     {SNAP_FM_DETECT, 1},    // YM2413 detection latch
     {SNAP_YM_REGS, 64},     // YM2413 registers 0x00-0x3F
+    // The board's registers. The board byte was a spare byte that every earlier snapshot holds
+    // as 0, the Sega board's number; the other boards keep their registers in the Sega board's
+    // three places (boards.h).
     {SNAP_MAPPER_CTRL, 1},  // paging register 0xFFFC
-    {SNAP_RESERVED2, 1},    // written 0, ignored when read
+    {SNAP_BOARD, 1},        // the cartridge board
     {SNAP_FRAME1, 1},       // paging register 0xFFFE
     {SNAP_FRAME2, 1},       // paging register 0xFFFF
     {SNAP_RAM, 8192},       // RAM_C000
@@ -169,11 +173,6 @@ constexpr uint8_t SNAP_VERSION_NUMBER = 0;
 // a colour RAM set-up.
 constexpr uint8_t CONTROL_VRAM_WRITE = 0x40;
 constexpr uint8_t CONTROL_CRAM = 0xC0;
-
-// Where the paging registers' copies lie at the top of RAM_C000 (0xFFFC-0xFFFF mirror there).
-constexpr int RAM_MAPPER_CONTROL = 0x1FFC;
-constexpr int RAM_FRAME1 = 0x1FFE;
-constexpr int RAM_FRAME2 = 0x1FFF;
 
 // The whole file passes through this image: built before it is written, read and checked
 // before anything in the machine changes. One byte more than the largest snapshot tells an
@@ -249,9 +248,11 @@ static void build_image() {
     put8(SNAP_FM_DETECT, fm_detect);
     put_block(SNAP_YM_REGS, ym_regs);
 
-    put8(SNAP_MAPPER_CTRL, mapper_control);
-    put8(SNAP_FRAME1, frame1_bank);
-    put8(SNAP_FRAME2, frame2_bank);
+    const board_registers board_state = save_board_registers();
+    put8(SNAP_BOARD, board_state.kind);
+    put8(SNAP_MAPPER_CTRL, board_state.reg0);
+    put8(SNAP_FRAME1, board_state.reg1);
+    put8(SNAP_FRAME2, board_state.reg2);
     put_block(SNAP_RAM, RAM_C000);
     put_block(SNAP_VRAM, VRAM);
     put_block(SNAP_VPAL, VPAL);
@@ -373,17 +374,10 @@ static void apply_image() {
     fm_detect = get8(SNAP_FM_DETECT);
     get_block(SNAP_YM_REGS, ym_regs); // the OPL's FM voices are not reprogrammed from these
 
-    // The page numbers pass the running cartridge's mask in mapper_write: a snapshot of a
-    // larger cartridge shows its pages modulo this one's size.
-    uint8_t control = get8(SNAP_MAPPER_CTRL);
-    RAM_C000[RAM_MAPPER_CONTROL] = control;
-    mapper_write(MAPPER_CONTROL, control);
-    uint8_t frame1 = get8(SNAP_FRAME1);
-    RAM_C000[RAM_FRAME1] = frame1;
-    mapper_write(MAPPER_FRAME1, frame1);
-    uint8_t frame2 = get8(SNAP_FRAME2);
-    RAM_C000[RAM_FRAME2] = frame2;
-    mapper_write(MAPPER_FRAME2, frame2);
+    // The page numbers pass the running cartridge's mask as the registers are replayed: a
+    // snapshot of a larger cartridge shows its pages modulo this one's size.
+    restore_board_registers({get8(SNAP_BOARD), get8(SNAP_MAPPER_CTRL), get8(SNAP_FRAME1),
+                             get8(SNAP_FRAME2)});
 
     get_block(SNAP_RAM, RAM_C000);
     get_block(SNAP_VRAM, VRAM);

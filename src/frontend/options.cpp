@@ -2,6 +2,7 @@
 // end and is taken out before the program sees its command line.
 #include <cstring>
 
+#include "core/boards.h"
 #include "frontend/front_ends.h"
 
 static bool parse_count(const char *s, long min, long max, long *out) {
@@ -61,6 +62,15 @@ bool parse_host_options(int *argc, char **argv, host_options *opts, std::string 
                 return false;
             }
             opts->scale = (int)n;
+        } else if (name == "--mapper") {
+            // The board goes straight to the program, ahead of its "corvale.ini".
+            const char *v = need_value();
+            uint8_t kind = v ? board_from_name(v) : BOARD_UNKNOWN;
+            if (kind == BOARD_UNKNOWN) {
+                *error = "--mapper needs auto, sega, codemasters, korean or none";
+                return false;
+            }
+            mapper_override = kind;
         } else if (name == "--keys" || name == "--screen" || name == "--wav" || name == "--vgm") {
             const char *v = need_value();
             if (!v || !*v) {

@@ -153,19 +153,24 @@ static void poll_pads() {
 }
 
 // --- Picture ----------------------------------------------------------------------------------------
-static pc_picture frame; // 64 KB: kept off the stack
+static pc_picture frame; // kept off the stack
 static uint8_t rgb[PC_SCREEN_WIDTH * PC_SCREEN_HEIGHT * 3];
 static uint8_t rgba[PC_SCREEN_WIDTH * PC_SCREEN_HEIGHT * 4];
 static uint64_t shown_generation = ~0ull;
 static bool program_running = false;
 
-EM_JS(void, page_draw, (const uint8_t *pixels, int border), {
-    Module.corvaleDraw(HEAPU8.subarray(pixels, pixels + 320 * 200 * 4), border);
+// The picture's pixels and the overscan colour beside each of its 200 rows (0xRRGGBB).
+EM_JS(void, page_draw, (const uint8_t *pixels, const int32_t *borders), {
+    Module.corvaleDraw(HEAPU8.subarray(pixels, pixels + 320 * 200 * 4),
+                       HEAP32.subarray(borders >> 2, (borders >> 2) + 200));
 });
 
-// Draws the newest published picture on the canvas and the overscan colour around it. While the
-// program runs a picture it ended with text mode is black, as in the window; once it has ended the
-// last picture stays, as the headless front end's screen file keeps it.
+static int32_t borders[PC_SCREEN_HEIGHT];
+
+// Draws the newest published picture on the canvas and the overscan colour around it, each row
+// with its own colours. While the program runs a picture it ended with text mode is black, as in
+// the window; once it has ended the last picture stays, as the headless front end's screen file
+// keeps it.
 static void draw(bool final_picture) {
     pc_read_published(&frame);
     if (frame.generation == shown_generation && !final_picture) return;
@@ -182,12 +187,12 @@ static void draw(bool final_picture) {
         rgba[4 * i + 2] = rgb[3 * i + 2];
         rgba[4 * i + 3] = 0xFF;
     }
-    int border = 0;
-    if (shown) {
-        const uint8_t *c = frame.dac[frame.overscan];
-        border = pc_dac_8bit(c[0]) << 16 | pc_dac_8bit(c[1]) << 8 | pc_dac_8bit(c[2]);
+    for (int row = 0; row < PC_SCREEN_HEIGHT; ++row) {
+        const uint8_t *c = pc_row_dac(frame, row)[pc_row_overscan(frame, row)];
+        borders[row] =
+            shown ? pc_dac_8bit(c[0]) << 16 | pc_dac_8bit(c[1]) << 8 | pc_dac_8bit(c[2]) : 0;
     }
-    page_draw(rgba, border);
+    page_draw(rgba, borders);
 }
 
 // --- Sound ------------------------------------------------------------------------------------------

@@ -265,14 +265,12 @@ struct window_state {
     SDL_Rect picture; // where the 320 x 200 screen lands in the window
     SDL_Rect face;    // the monitor's face: the picture with the overscan colour around it
     uint64_t shown_generation;
-    uint32_t border_argb;
-    // Framebuffer path: the source column of each output column, and the colours last shown.
+    // Framebuffer path: the source column of each output column.
     std::vector<uint16_t> column_source;
-    uint32_t shown_border;
     bool whole_window; // the next picture repaints the whole window (resize, expose)
 };
 static window_state win;
-static pc_picture frame; // the copy being shown (64 KB: kept off the stack)
+static pc_picture frame; // the copy being shown (kept off the stack)
 
 static void output_size(int *w, int *h) {
     if (win.renderer)
@@ -309,40 +307,85 @@ static uint32_t argb(const uint8_t *c) {
            pc_dac_8bit(c[2]);
 }
 
-// The published picture's colours; all black once text mode ended the picture or under
-// "/mono", which shows nothing.
-static void frame_palette(uint32_t palette[256]) {
+// The published picture's colours, one palette for each set of row colours it has (one when the
+// colours did not change while it was drawn); all black once text mode ended the picture or
+// under "/mono", which shows nothing. On the framebuffer path the entries are in the window
+// surface's pixel format.
+static uint32_t palettes[PC_SCREEN_HEIGHT][256];
+
+static void frame_palettes(const SDL_PixelFormat *format) {
     bool shown = frame.mode == 0x13;
-    for (int i = 0; i < 256; ++i)
-        palette[i] = shown ? argb(frame.dac[i]) : 0xFF000000u;
+    int sets = frame.row_colours_count ? frame.row_colours_count : 1;
+    for (int k = 0; k < sets; ++k) {
+        const uint8_t(*dac)[3] = frame.row_colours_count ? frame.row_colours[k].dac : frame.dac;
+        for (int i = 0; i < 256; ++i) {
+            uint32_t c = shown ? argb(dac[i]) : 0xFF000000u;
+            palettes[k][i] =
+                format ? SDL_MapRGB(format, c >> 16 & 0xFF, c >> 8 & 0xFF, c & 0xFF) : c;
+        }
+    }
 }
+
+static const uint32_t *row_palette(int row) {
+    return palettes[frame.row_colours_count ? frame.row_set[row] : 0];
+}
+
+// The overscan colour beside each host row, as the row's own colours give it.
+static uint32_t row_border(int row) {
+    return row_palette(row)[pc_row_overscan(frame, row)];
+}
+
+// The monitor's face as bands of one overscan colour each: above the picture the first row's,
+// below it the last row's, and beside each row its own (the picture is drawn over the middle).
+template <typename Fill> static void for_each_border_band(Fill fill) {
+    const SDL_Rect &f = win.face, &p = win.picture;
+    int band_top = f.y;
+    uint32_t band_colour = row_border(0);
+    for (int y = f.y; y <= f.y + f.h; ++y) {
+        uint32_t colour = band_colour;
+        if (y == f.y + f.h)
+            colour = ~band_colour; // ends the last band
+        else if (y >= p.y + p.h)
+            colour = row_border(PC_SCREEN_HEIGHT - 1);
+        else if (y >= p.y)
+            colour = row_border((y - p.y) * PC_SCREEN_HEIGHT / p.h);
+        if (colour == band_colour) continue;
+        if (y > band_top) fill(SDL_Rect{f.x, band_top, f.w, y - band_top}, band_colour);
+        band_top = y;
+        band_colour = colour;
+    }
+}
+
+// The border colours beside the rows, to notice a change on the framebuffer path.
+static uint32_t row_borders[PC_SCREEN_HEIGHT];
+static uint32_t shown_row_borders[PC_SCREEN_HEIGHT];
 
 static void update_texture() {
     pc_read_published(&frame);
     if (frame.generation == win.shown_generation) return;
     win.shown_generation = frame.generation;
+    frame_palettes(nullptr);
     void *pixels;
     int pitch;
     if (SDL_LockTexture(win.texture, nullptr, &pixels, &pitch) != 0) return;
-    uint32_t palette[256];
-    frame_palette(palette);
     for (int y = 0; y < PC_SCREEN_HEIGHT; ++y) {
         uint32_t *row = (uint32_t *)((uint8_t *)pixels + y * pitch);
         const uint8_t *src = frame.pixels + y * PC_SCREEN_WIDTH;
+        const uint32_t *palette = row_palette(y);
         for (int x = 0; x < PC_SCREEN_WIDTH; ++x)
             row[x] = palette[src[x]];
     }
     SDL_UnlockTexture(win.texture);
-    win.border_argb = palette[frame.overscan];
 }
 
 static void present_renderer() {
     update_texture();
     SDL_SetRenderDrawColor(win.renderer, 0, 0, 0, 255);
     SDL_RenderClear(win.renderer);
-    uint32_t b = win.border_argb;
-    SDL_SetRenderDrawColor(win.renderer, b >> 16 & 0xFF, b >> 8 & 0xFF, b & 0xFF, 255);
-    SDL_RenderFillRect(win.renderer, &win.face);
+    for_each_border_band([](SDL_Rect band, uint32_t b) {
+        SDL_SetRenderDrawColor(win.renderer, b >> 16 & 0xFF, b >> 8 & 0xFF, b & 0xFF, 255);
+        SDL_RenderFillRect(win.renderer, &band);
+    });
     SDL_RenderCopy(win.renderer, win.texture, nullptr, &win.picture);
     SDL_RenderPresent(win.renderer);
 }
@@ -359,20 +402,18 @@ static void present_framebuffer() {
     pc_read_published(&frame);
     bool new_picture = frame.generation != win.shown_generation;
     win.shown_generation = frame.generation;
-    uint32_t palette[256];
-    bool shown = frame.mode == 0x13;
-    for (int i = 0; i < 256; ++i) {
-        uint32_t c = shown ? argb(frame.dac[i]) : 0xFF000000u;
-        palette[i] = SDL_MapRGB(surface->format, c >> 16 & 0xFF, c >> 8 & 0xFF, c & 0xFF);
-    }
-    uint32_t border = palette[frame.overscan];
+    frame_palettes(surface->format);
+    for (int y = 0; y < PC_SCREEN_HEIGHT; ++y)
+        row_borders[y] = row_border(y);
+    bool border_changed = std::memcmp(row_borders, shown_row_borders, sizeof row_borders) != 0;
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
 
     SDL_Rect changed[2];
     int rects = 0;
-    if (win.whole_window || border != win.shown_border) {
+    if (win.whole_window || border_changed) {
         if (win.whole_window) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-        SDL_FillRect(surface, &win.face, border);
+        for_each_border_band(
+            [surface](SDL_Rect band, uint32_t colour) { SDL_FillRect(surface, &band, colour); });
         changed[rects++] =
             clipped(win.whole_window ? SDL_Rect{0, 0, surface->w, surface->h} : win.face, surface);
         new_picture = true;
@@ -389,6 +430,7 @@ static void present_framebuffer() {
                 std::memcpy(row, last_row, (size_t)r.w * 4); // a line shown twice
             } else {
                 const uint16_t *column = win.column_source.data() + (r.x - win.picture.x);
+                const uint32_t *palette = row_palette(sy);
                 for (int x = 0; x < r.w; ++x)
                     row[x] = palette[src[column[x]]];
             }
@@ -398,7 +440,7 @@ static void present_framebuffer() {
         if (rects == 0) changed[rects++] = r;
     }
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-    win.shown_border = border;
+    std::memcpy(shown_row_borders, row_borders, sizeof row_borders);
     win.whole_window = false;
     if (rects > 0) SDL_UpdateWindowSurfaceRects(win.window, changed, rects);
 }

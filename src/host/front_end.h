@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "host/pc.h"
+
 // --- What the PC is set up for: the front end's options (those beginning with two dashes) ------
 struct host_options {
     bool headless = false;
@@ -66,21 +68,14 @@ void pc_set_mouse(int x, int y, uint8_t buttons);
 void pc_set_mouse_present(bool present);
 
 // --- What the program published ------------------------------------------------------------------
-struct pc_picture {
-    uint8_t pixels[64000];
-    uint8_t dac[256][3]; // 6-bit components
-    uint8_t overscan;
-    uint8_t mode;        // the video mode when it was published
-    uint64_t generation; // counts publications; 0: nothing published yet
-};
+// pc_picture and its rows' colours are in pc.h: the program reads the shown picture back too.
 void pc_read_published(pc_picture *out);
 // The generation of the newest published picture, without copying it.
 uint64_t pc_published_generation();
-// The current display memory, DAC and overscan colour, as if published now.
+// The current display memory, DAC and overscan colour, as if published now with every row drawn.
 void pc_read_current(pc_picture *out);
-// 320 x 200 x 3 bytes of 8-bit RGB through the picture's DAC.
+// 320 x 200 x 3 bytes of 8-bit RGB, each row through its own colours.
 void pc_picture_rgb(const pc_picture &picture, uint8_t *rgb);
-uint8_t pc_dac_8bit(uint8_t six_bit);
 
 // --- Sound ---------------------------------------------------------------------------------------
 // Headless: from now on the OPL chip, the speaker and the sound card's DAC are synthesised in

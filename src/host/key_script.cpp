@@ -1,6 +1,6 @@
-// The key script and the headless PC's time: key bytes from a script by frame number, the frame
-// limit, and time passing while a screen waits for a key. Without a window, time is emulated
-// time: frames the program ends, plus frames it spends waiting for keys in a screen.
+// The key script and the headless PC's time: key bytes and the mouse from a script by frame
+// number, the frame limit, and time passing while a screen waits for a key. Without a window, time
+// is emulated time: frames the program ends, plus frames it spends waiting for keys in a screen.
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -13,11 +13,15 @@
 // waiting in a screen: that counts as one frame of time passing.
 constexpr int IDLE_POLLS_PER_FRAME = 64;
 
+enum script_event_kind : uint8_t { SCRIPT_KEY, SCRIPT_MOUSE_MOVE, SCRIPT_MOUSE_BUTTON };
+
 struct script_event {
     uint64_t frame;
-    uint8_t code;
+    uint8_t kind;
+    uint8_t code; // key: scan code; mouse button: its bit
     bool grey;
     bool released;
+    int16_t x, y; // mouse move: host screen pixel
 };
 
 static std::vector<script_event> events; // sorted by frame, stable
@@ -35,7 +39,12 @@ void headless_reset() {
 static void release_due_events() {
     while (next_event < events.size() && events[next_event].frame <= pc_core.frames) {
         const script_event &e = events[next_event++];
-        pc_key(e.code, e.grey, e.released);
+        if (e.kind == SCRIPT_MOUSE_MOVE)
+            mouse_move_to_pixel(e.x, e.y);
+        else if (e.kind == SCRIPT_MOUSE_BUTTON)
+            mouse_button(e.code, !e.released);
+        else
+            pc_key(e.code, e.grey, e.released);
     }
 }
 
@@ -108,6 +117,29 @@ static bool parse_frame(const std::string &s, uint64_t *out) {
     return true;
 }
 
+// "XxY": a host screen pixel, x 0-319 and y 0-199.
+static bool parse_pixel(const std::string &s, int16_t *x, int16_t *y) {
+    const size_t by = s.find('x');
+    uint64_t px, py;
+    if (by == std::string::npos || !parse_frame(s.substr(0, by), &px) ||
+        !parse_frame(s.substr(by + 1), &py) || px >= 320 || py >= 200)
+        return false;
+    *x = static_cast<int16_t>(px);
+    *y = static_cast<int16_t>(py);
+    return true;
+}
+
+// The mouse's buttons by name: their bits in the driver's button byte.
+static bool mouse_button_from_name(const std::string &name, uint8_t *bit) {
+    static const char *const names[] = {"mouseleft", "mouseright", "mousemiddle"};
+    for (uint8_t b = 0; b < 3; ++b)
+        if (name == names[b]) {
+            *bit = b;
+            return true;
+        }
+    return false;
+}
+
 bool pc_load_key_script(const std::string &script_arg, std::string *error) {
     std::string script = script_arg;
     if (!script.empty() && script[0] == '@') {
@@ -143,6 +175,22 @@ bool pc_load_key_script(const std::string &script_arg, std::string *error) {
             ++j;
         std::string name = script.substr(colon + 1, j - colon - 1);
         i = j;
+        const std::string mouse_move = "mouse=";
+        if (name.compare(0, mouse_move.size(), mouse_move) == 0) {
+            uint64_t frame;
+            int16_t x, y;
+            if (!parse_frame(frames, &frame)) {
+                *error = "bad frame number \"" + frames + "\" for a mouse move in key script";
+                return false;
+            }
+            if (!parse_pixel(name.substr(mouse_move.size()), &x, &y)) {
+                *error = "bad mouse position \"" + name.substr(mouse_move.size()) +
+                         "\" in key script (XxY, x 0-319, y 0-199)";
+                return false;
+            }
+            parsed.push_back({frame, SCRIPT_MOUSE_MOVE, 0, false, false, x, y});
+            continue;
+        }
         bool press = true, release = true;
         if (name.size() > 1 && name.back() == '+') {
             release = false;
@@ -162,13 +210,16 @@ bool pc_load_key_script(const std::string &script_arg, std::string *error) {
             return false;
         }
         uint8_t code;
-        bool grey;
-        if (!pc_key_from_name(name, &code, &grey)) {
+        bool grey = false;
+        uint8_t kind = SCRIPT_KEY;
+        if (mouse_button_from_name(name, &code)) {
+            kind = SCRIPT_MOUSE_BUTTON;
+        } else if (!pc_key_from_name(name, &code, &grey)) {
             *error = "unknown key name \"" + name + "\" in key script";
             return false;
         }
-        if (press) parsed.push_back({from, code, grey, false});
-        if (release) parsed.push_back({press ? to : from, code, grey, true});
+        if (press) parsed.push_back({from, kind, code, grey, false, 0, 0});
+        if (release) parsed.push_back({press ? to : from, kind, code, grey, true, 0, 0});
     }
     std::stable_sort(
         parsed.begin(), parsed.end(),

@@ -31,6 +31,17 @@ void pc_set_mouse(int x, int y, uint8_t buttons) {
     mouse_buttons = buttons & 0x07;
 }
 
+void mouse_move_to_pixel(int x, int y) {
+    pc_set_mouse(2 * x, y, mouse_buttons.load());
+}
+
+void mouse_button(uint8_t bit, bool down) {
+    const uint8_t mask = static_cast<uint8_t>(1u << bit);
+    pc_set_mouse(
+        mouse_x.load(), mouse_y.load(),
+        static_cast<uint8_t>(down ? mouse_buttons.load() | mask : mouse_buttons.load() & ~mask));
+}
+
 uint16_t mouse_driver_reset() {
     if (!mouse_present) return 0;
     mouse_x = 320; // the driver centres its pointer on reset

@@ -118,6 +118,12 @@ void host_idle();
 void host_frame_end();
 // The display memory, the DAC and the overscan colour are complete: show them.
 void host_publish_screen();
+// The program has just drawn host row `row` (0-199) of the picture it is building. The VGA's
+// beam follows the program's drawing: a DAC or overscan write shows from the next row the
+// program draws on, as on a real VGA, where a write made while the beam is on a row shows from
+// there down. Rows the program does not draw (the border above and below the picture) show the
+// colours of the nearest drawn row.
+void host_row_drawn(int row);
 // A file the program wrote is complete (renamed into place): the browser page stores it.
 void host_file_written();
 // Closing the window, SIGINT or SIGTERM (or the headless frame count) asks the program to end.
@@ -126,3 +132,37 @@ bool host_quit_requested();
 // returns at once.
 uint64_t host_time_ns();
 void host_sleep_until_ns(uint64_t deadline);
+
+// --- The picture on the monitor ------------------------------------------------------------------
+// The colours one host row was drawn with: the DAC (6-bit components) and the overscan register.
+struct pc_row_colours {
+    uint8_t dac[256][3];
+    uint8_t overscan;
+};
+
+// A picture as the monitor showed it: the display memory, and each row's colours.
+struct pc_picture {
+    uint8_t pixels[PC_SCREEN_WIDTH * PC_SCREEN_HEIGHT];
+    // The colours of the picture's last row; those of every row when row_colours_count is 0.
+    uint8_t dac[256][3]; // 6-bit components
+    uint8_t overscan;
+    uint8_t mode;        // the video mode when it was published
+    uint64_t generation; // counts publications; 0: nothing published yet
+    // Colours that changed while the picture was drawn: row y shows row_colours[row_set[y]].
+    uint8_t row_colours_count; // 0: every row shows dac and overscan
+    uint8_t row_set[PC_SCREEN_HEIGHT];
+    pc_row_colours row_colours[PC_SCREEN_HEIGHT]; // only the first row_colours_count are valid
+};
+
+inline const uint8_t (*pc_row_dac(const pc_picture &picture, int row))[3] {
+    return picture.row_colours_count ? picture.row_colours[picture.row_set[row]].dac : picture.dac;
+}
+inline uint8_t pc_row_overscan(const pc_picture &picture, int row) {
+    return picture.row_colours_count ? picture.row_colours[picture.row_set[row]].overscan
+                                     : picture.overscan;
+}
+
+// The picture last published (the one the monitor shows), copied whole into out.
+void host_shown_picture(pc_picture *out);
+// A 6-bit DAC component at 8 bits, as the monitor shows it: the top bits repeated (31 -> 125).
+uint8_t pc_dac_8bit(uint8_t six_bit);

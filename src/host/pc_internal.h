@@ -95,6 +95,10 @@ bool vga_graphics_mode_was_set();
 
 // Mouse (mouse_dos.cpp)
 void mouse_reset_state();
+// The key script's mouse: a move to host screen pixel (x, y), one button (bit 0 left, 1 right,
+// 2 middle) going down or up.
+void mouse_move_to_pixel(int x, int y);
+void mouse_button(uint8_t bit, bool down);
 
 // Audio path (audio.cpp)
 enum pc_audio_event_kind : uint8_t { PC_AUDIO_OPL, PC_AUDIO_SPEAKER };

@@ -21,7 +21,7 @@ char left_dir_name[BROWSE_NAME_SIZE];
 
 static_assert(BROWSE_NAME_SIZE == DOS_NAME_SIZE, "a list name holds any name a folder gives");
 
-// The page: the suffixes at the left of rows 0-2, the scroll marks above and below the list,
+// The page: the suffixes at the left of the top rows, one a row, the scroll marks above and below the list,
 // the list on rows 1-22 from the selection down. Names run to the right edge of the grid.
 constexpr uint8_t LIST_FIRST_ROW = 1;
 constexpr uint8_t LIST_ROWS = 22;
@@ -194,14 +194,15 @@ void browse_list::sort() {
 
 // Whether a folder entry belongs in the list: subfolders and ".." (none above "/"), and files
 // with one of the suffixes. Names beginning with a dot are hidden, as Linux folders show them.
-static bool listed(const char *name, dos_entry_kind kind, const char *const suffixes[3],
+static bool listed(const char *name, dos_entry_kind kind, browse_suffixes suffixes,
                    bool at_root) {
     if (std::strcmp(name, "..") == 0) return kind == DOS_ENTRY_DIRECTORY && !at_root;
     if (name[0] == '.') return false;
     if (kind == DOS_ENTRY_DIRECTORY) return true;
     if (kind != DOS_ENTRY_FILE) return false;
-    return has_suffix(suffixes[0], name) || has_suffix(suffixes[1], name) ||
-           has_suffix(suffixes[2], name);
+    for (const char *suffix : suffixes)
+        if (has_suffix(suffix, name)) return true;
+    return false;
 }
 
 static uint32_t drive_count() {
@@ -215,7 +216,7 @@ static uint32_t drive_count() {
 // with more entries than the list holds keeps the first ones in that order (its folders first)
 // and one line counting the others, so the roots always stay reachable. False, with the list
 // as it was, when the folder cannot be read or memory runs out.
-static bool read_directory(browse_list &list, const char *const suffixes[3]) {
+static bool read_directory(browse_list &list, browse_suffixes suffixes) {
     dos_directory *directory = dos_open_directory(work_path);
     if (!directory) return false;
     bool at_root = std::strcmp(work_path, "/") == 0;
@@ -308,7 +309,7 @@ static void draw_page(const browse_list &list, uint32_t selection, bool too_long
 
 // A browser run: the list, the selection and the typed search text.
 struct browser_run {
-    const char *const *suffixes;
+    browse_suffixes suffixes;
     browse_list list;
     uint32_t selection = 0;
     char search[BROWSE_NAME_SIZE] = {};
@@ -450,8 +451,7 @@ static after_key browse_key(browser_run &run, uint8_t key) {
     return after_key::stay;
 }
 
-uint8_t file_browser(const char *suffix1, const char *suffix2, const char *suffix3) {
-    const char *const suffixes[3] = {suffix1, suffix2, suffix3};
+uint8_t file_browser(browse_suffixes suffixes) {
     browser_run run;
     run.suffixes = suffixes;
     char entry_path[PATH_BUFFER_SIZE];
@@ -461,8 +461,9 @@ uint8_t file_browser(const char *suffix1, const char *suffix2, const char *suffi
     kbd_unhook();
     strip_file_name(work_path);
     menu_open();
-    for (uint8_t row = 0; row < 3; ++row)
-        print_at(0, row, TEXT_NORMAL, suffixes[row]);
+    uint8_t row = 0;
+    for (const char *suffix : suffixes)
+        print_at(0, row++, TEXT_NORMAL, suffix);
 
     after_key result = after_key::stay;
     if (read_directory(run.list, run.suffixes)) {

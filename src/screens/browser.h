@@ -2,6 +2,7 @@
 // Both work on work_path.
 #pragma once
 #include <cstdint>
+#include <initializer_list>
 
 #include "core/settings.h"
 
@@ -28,9 +29,11 @@ extern char left_dir_name[BROWSE_NAME_SIZE];
 
 // Builds the list of drives (root paths) the browser offers; once, at start-up.
 void build_drive_list();
+// The file suffixes a browser lists (".sms", ".gg" ...), shown one a row at the top left.
+using browse_suffixes = std::initializer_list<const char *>;
 // 0 = a file was chosen (its path is in work_path), 1 = cancelled (work_path unchanged). An
 // empty suffix matches nothing.
-uint8_t file_browser(const char *suffix1, const char *suffix2, const char *suffix3);
+uint8_t file_browser(browse_suffixes suffixes);
 // 0 = accepted, 1 = cancelled; edits work_path, which starts as the folder of the path in it.
 uint8_t file_name_prompt(uint8_t first_row, const char *title);
 

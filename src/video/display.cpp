@@ -12,6 +12,7 @@
 #include "host/pc.h"
 #include "video/vdp.h"
 
+uint8_t dac_colours[256][3];
 uint8_t *screen_base;
 uint8_t *scr_line[PICTURE_LINES];
 uint8_t *scr_table;
@@ -27,6 +28,9 @@ const uint8_t tms_palette[16][3] = {
 };
 
 static void dac_write(uint8_t entry, uint8_t red, uint8_t green, uint8_t blue) {
+    dac_colours[entry][0] = red;
+    dac_colours[entry][1] = green;
+    dac_colours[entry][2] = blue;
     outb(PC_PORT_DAC_WRITE_INDEX, entry);
     outb(PC_PORT_DAC_DATA, red);
     outb(PC_PORT_DAC_DATA, green);

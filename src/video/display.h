@@ -28,6 +28,10 @@ constexpr uint8_t SCREEN_KIND_MONO = 1;
 // chip, shows black.
 extern const uint8_t tms_palette[16][3];
 
+// The colour (6-bit red, green, blue) last written to each DAC entry: what the host screen's
+// pixels look like, for the light gun's sensor.
+extern uint8_t dac_colours[256][3];
+
 extern uint8_t *screen_base;             // first byte of the host display memory
 extern uint8_t *scr_line[PICTURE_LINES]; // host address of each picture line's first pixel
 

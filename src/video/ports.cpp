@@ -32,6 +32,7 @@ constexpr uint8_t GG_REGION_EXPORT = 0x40;       // port 0 bit 6: 1 export, 0 Ja
 constexpr uint8_t PAD_B_TH_BITS = 0xC0;          // port B bits 6-7: TH inputs of both ports
 constexpr uint8_t PAD_B_PORT_A_TH = 0x40;
 constexpr uint8_t IO_TH_OUTPUTS = 0x5; // io_control low nibble: both TH outputs
+constexpr uint8_t IO_PORT_A_TH_INPUT = 0x02;
 
 void port_out(uint8_t port, uint8_t value) {
     switch (port) {
@@ -85,7 +86,6 @@ void port_out(uint8_t port, uint8_t value) {
 
 uint8_t v_counter() {
     const emu_settings_record &s = emu_settings;
-    if (s.lightgun == 1) return static_cast<uint8_t>(gun_y + 1);
     if (s.lineintmode == 2) {
         // NTSC-like: 0x00-0xDA, then a jump back to 0xD5 for the rest of the frame.
         if (vline < 246) return static_cast<uint8_t>(vline - 27);
@@ -95,33 +95,42 @@ uint8_t v_counter() {
     return vline >= first_line ? static_cast<uint8_t>(vline - first_line) : 0xFF;
 }
 
-uint8_t h_counter() {
-    if (emu_settings.lightgun == 1) {
-        // The AND comes before the shift: positions from 228 on wrap to small values.
-        return static_cast<uint8_t>(((gun_x + 28 + ((256 - gun_x) >> 5)) & 0xFF) >> 1);
-    }
-    const uint16_t t = static_cast<uint16_t>(cycles_per_line - cycles_left);
-    const uint8_t h = static_cast<uint8_t>((3 * t) >> 2);
+uint8_t h_counter_at(int tstate) {
+    const uint8_t h = static_cast<uint8_t>((3 * static_cast<uint16_t>(tstate)) >> 2);
     return static_cast<uint8_t>(h < 160 ? h - 13 : h + 73);
+}
+
+// Port A's TH pin is an input (bit 1 of the I/O control byte): the phaser can drive it.
+static bool gun_drives_th() {
+    return emu_settings.lightgun == 1 && (io_control & IO_PORT_A_TH_INPUT);
+}
+
+uint8_t h_counter() {
+    // The VDP latches the counter when a TH input falls (port A's: the phaser's) and reads the
+    // latched count back. Here the count is held until the frame ends, so that the next frame's
+    // light latches it afresh and a frame without light reads it counting, as without the gun.
+    int fall;
+    if (gun_drives_th() && gun_th_fall_tstate(&fall)) return h_counter_at(fall);
+    return h_counter_at(cycles_per_line - cycles_left);
 }
 
 // Port B: the pad bits of player 2 and the reset button, with the TH inputs in bits 6-7.
 static uint8_t read_port_b() {
     const emu_settings_record &s = emu_settings;
-    if (s.lightgun == 1) {
-        // Each read shows port A's TH line changed, as the gun does when it sees the light.
-        uint8_t value = static_cast<uint8_t>((port_dd & 0xBF) | gun_th);
-        gun_th ^= PAD_B_PORT_A_TH;
-        return value;
+    uint8_t value;
+    if (s.language == 1) {
+        value = port_dd & 0xBF; // a Japanese machine never reflects TH
+    } else if ((io_control & 0x0F) == IO_TH_OUTPUTS) {
+        // Export region test: with both TH pins set as outputs, their levels come back only as
+        // a pair, both high or not both high.
+        value = (io_control & 0xF0) == 0xF0 ? port_dd | PAD_B_TH_BITS
+                                            : port_dd & static_cast<uint8_t>(~PAD_B_TH_BITS);
+    } else {
+        value = port_dd & 0xBF;
     }
-    if (s.language == 1) return port_dd & 0xBF; // a Japanese machine never reflects TH
-    // Export region test: with both TH pins set as outputs, their levels come back only as a
-    // pair, both high or not both high.
-    if ((io_control & 0x0F) == IO_TH_OUTPUTS) {
-        if ((io_control & 0xF0) == 0xF0) return port_dd | PAD_B_TH_BITS;
-        return port_dd & static_cast<uint8_t>(~PAD_B_TH_BITS);
-    }
-    return port_dd & 0xBF;
+    // The phaser on port A drives its TH input: low while it sees the screen's light.
+    if (gun_drives_th()) value = static_cast<uint8_t>((value & ~PAD_B_PORT_A_TH) | gun_th());
+    return value;
 }
 
 uint8_t port_in(uint8_t port) {

@@ -46,6 +46,8 @@ uint8_t port_in(uint8_t port);
 // The V and H counters as ports 0x7E and 0x7F read them now.
 uint8_t v_counter();
 uint8_t h_counter();
+// The H counter as it counts, `tstate` T-states into a scan line.
+uint8_t h_counter_at(int tstate);
 
 // Power-on values of the port images (part of the machine reset).
 void ports_power_on();

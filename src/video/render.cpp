@@ -119,8 +119,18 @@ static void map_pixels(uint8_t *dst, const uint8_t *src, int count, colour_kind 
     }
 }
 
+// The host rows a picture line lands on are drawn now: the VGA shows them with the colours
+// the DAC holds at this moment.
+static void rows_drawn(const uint8_t *dst, bool doubled_row) {
+    int row = static_cast<int>((dst - screen_base) / PC_SCREEN_WIDTH);
+    host_row_drawn(row);
+    if (doubled_row) host_row_drawn(row + 1);
+}
+
 static void finish_line(uint8_t line, const uint8_t *out, colour_kind kind) {
     uint8_t *dst = scr_line[line];
+    bool doubled_row = gg_mode && emu_settings.ggscreen != 0 && (line & 3) == 0;
+    rows_drawn(dst, doubled_row);
     if (!gg_mode) {
         if (!display_on) {
             std::memset(dst, DAC_BLANKED, PICTURE_WIDTH);
@@ -132,7 +142,6 @@ static void finish_line(uint8_t line, const uint8_t *out, colour_kind kind) {
     }
     // Game Gear: only the window's 160 columns are shown.
     bool large = emu_settings.ggscreen != 0;
-    bool doubled_row = large && (line & 3) == 0;
     if (!display_on) {
         if (large) {
             std::memset(dst + 8, DAC_BLANKED, GG_LARGE_WIDTH);

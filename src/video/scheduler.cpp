@@ -39,7 +39,7 @@ static void frame_end() {
         irq_lines = IRQ_FRAME_LINES;
 
     poll_joysticks();
-    if (s.lightgun == 1) read_mouse();
+    if (s.lightgun == 1) gun_frame_end();
 
     const bool frame_was_drawn = frameskip_count == 0;
     if (++frameskip_count == s.frameskip) {
@@ -61,7 +61,7 @@ static void frame_end() {
         for (int i = 0; i < PAR_ENTRIES; ++i) {
             if (!par_on[i]) continue;
             *z80_write_pointer(par_addr[i]) = par_value[i];
-            if (par_addr[i] > 0xFFFB) mapper_write(par_addr[i], par_value[i]);
+            if (board_register_address(par_addr[i])) mapper_write(par_addr[i], par_value[i]);
         }
     }
 
@@ -111,15 +111,31 @@ static void count_method2() {
     }
 }
 
-static void draw_line(uint8_t line) {
+// Draws one picture line on the host screen; false when nothing is drawn.
+static bool draw_line(int line) {
     // With mode 4 on the VDP draws mode 4 whatever register 4 holds.
     if (vdp_tms_mode())
-        render_line_tms(line);
+        render_line_tms(static_cast<uint8_t>(line));
     else if (render_mode != RENDER_NONE)
-        render_line(line);
+        render_line(static_cast<uint8_t>(line));
     else
-        return;
-    if (emu_settings.lightgun == 1) draw_crosshair(line);
+        return false;
+    return true;
+}
+
+int beam_picture_line() {
+    return vline - (emu_settings.lineintmode == 2 ? M2_FIRST_COUNTED : first_line);
+}
+
+// The light gun's part of a scan line: its sensor looks at the line the beam now draws, which it
+// needs drawn already; under method 2 (a line is drawn at the end of its scan line) and on
+// skipped frames it is drawn here first. Then the mark goes over the line just drawn.
+static void light_gun_line(int drawn) {
+    const int beam = beam_picture_line();
+    if (gun_field_has_line(beam)) {
+        if (beam == drawn || draw_line(beam)) gun_sense_line(beam);
+    }
+    if (drawn >= 0) draw_crosshair(static_cast<uint16_t>(drawn));
 }
 
 void line_handler() {
@@ -156,14 +172,17 @@ void line_handler() {
         take_nmi();
     }
 
+    int drawn = -1;
     if (frameskip_count == 0) {
         if (s.lineintmode == 2) {
             if (vline > M2_FIRST_COUNTED && vline < M2_FRAME_LINE)
-                draw_line(static_cast<uint8_t>(vline - (M2_FIRST_COUNTED + 1)));
+                drawn = vline - (M2_FIRST_COUNTED + 1);
         } else if (vline >= first_line && vline < end_line) {
-            draw_line(static_cast<uint8_t>(vline - first_line));
+            drawn = vline - first_line;
         }
+        if (drawn >= 0 && !draw_line(drawn)) drawn = -1;
     }
+    if (s.lightgun == 1) light_gun_line(drawn);
 
     // Under method 2 a register 8 write is seen from the next line on.
     if (s.lineintmode == 2) hscroll = hscroll_pending;

@@ -26,6 +26,10 @@ extern uint64_t lines_run;      // scan lines run since start-up: the program's 
 // Emulated time in T-states, to the instruction: the lines run and the part of this line gone.
 int64_t emulated_tstates();
 
+// The picture line the beam draws during the current scan line (the V counter's line):
+// negative above the picture, 192 or more below it.
+int beam_picture_line();
+
 // One scan line has ended (cycles_left went negative; the Z80's pc is in z80_state).
 void line_handler();
 // Register 10 was written: the line counter's reaction under the current method.

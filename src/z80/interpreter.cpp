@@ -345,7 +345,12 @@ constexpr unsigned T_CB = 0, T_ixCB = 256, T_iyCB = 512, T_ED = 768, T_MAIN = 10
     op = imm8();                                                                                   \
     goto *dispatch[CBTABLE + op];
 
-void run_z80() {
+// The interpreter is built twice. The Sega board's registers sit above 0xFFFB, so its build
+// looks at one comparison per written byte, as ever. The other boards (and a Sega board until
+// the program's first bank write has settled it) also take writes at the first byte of a
+// cartridge slice: their build looks there too, and leaves at a line end once the board no
+// longer needs it. Returns true when it left for that reason alone.
+template <bool WATCH_SLICE_STARTS> static bool run_core() {
 #include "z80/opcode_tables.inc"
 
     // The registers while running. A, F, DE, HL and PC (and the others the handlers use
@@ -389,11 +394,11 @@ void run_z80() {
     auto rd = [&](unsigned addr) Z80_INLINE -> unsigned { return read_bank[addr >> 13][addr]; };
     auto wr = [&](unsigned addr, unsigned v) Z80_INLINE {
         write_bank[addr >> 13][addr] = static_cast<uint8_t>(v);
-        if (__builtin_expect(addr > 0xFFFB, 0))
+        if (__builtin_expect(WATCH_SLICE_STARTS ? board_register_address(addr) : addr > 0xFFFB, 0))
             mapper_write(static_cast<uint16_t>(addr), static_cast<uint8_t>(v));
     };
     // 16-bit accesses take both bytes through one slice pointer unless they straddle two
-    // slices or reach the paging registers.
+    // slices or reach the paging registers (the first byte of a slice, where that is watched).
     auto rd16 = [&](unsigned addr) Z80_INLINE -> uint16_t {
         if (__builtin_expect((addr & 0x1FFF) != 0x1FFF, 1)) {
             const uint8_t *p = read_bank[addr >> 13] + addr;
@@ -402,7 +407,9 @@ void run_z80() {
         return static_cast<uint16_t>(rd(addr) | rd((addr + 1) & 0xFFFF) << 8);
     };
     auto wr16 = [&](unsigned addr, unsigned v) Z80_INLINE {
-        if (__builtin_expect(addr < 0xFFFB && (addr & 0x1FFF) != 0x1FFF, 1)) {
+        if (__builtin_expect(addr < 0xFFFB && (addr & 0x1FFF) != 0x1FFF &&
+                                 (!WATCH_SLICE_STARTS || (addr & 0x1FFF) != 0),
+                             1)) {
             uint8_t *p = write_bank[addr >> 13] + addr;
             p[0] = static_cast<uint8_t>(v);
             p[1] = static_cast<uint8_t>(v >> 8);
@@ -828,14 +835,19 @@ line_end:
     // Most lines take no interrupt and ask nothing of the interpreter: then the next fetch goes
     // on from the registers as they are, one test instead of reloading them from the record.
     if (__builtin_expect((z80_state.pc ^ (pcr >> 16)) | (z80_state.sp ^ sp) |
-                             (z80_state.r ^ (pcr & 0xFF)) | run_state | (z80_state.halted & 1),
+                             (z80_state.r ^ (pcr & 0xFF)) | run_state | (z80_state.halted & 1) |
+                             (WATCH_SLICE_STARTS && !board_watch),
                          0) == 0)
         DISPATCH();
     pcr = static_cast<uint32_t>(z80_state.pc) << 16 | z80_state.r;
     sp = z80_state.sp;
     if (run_state != 0) {
         save_state();
-        return;
+        return false;
+    }
+    if (WATCH_SLICE_STARTS && !board_watch) {
+        save_state();
+        return true;
     }
     if (z80_state.halted & 1) goto halt_loop;
     DISPATCH();
@@ -1011,6 +1023,11 @@ trap_ff:
     // ---- DD and FD; DD CB and FD CB share the (IX+d) handlers through ea ----
     INDEX_OPS(ix, T_ixCB)
     INDEX_OPS(iy, T_iyCB)
+}
+
+void run_z80() {
+    while (board_watch ? run_core<true>() : run_core<false>()) {
+    }
 }
 
 void run_z80_sms() {

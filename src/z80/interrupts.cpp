@@ -7,7 +7,7 @@
 // A byte written through the processor's own write path, paging registers included.
 static void write_byte(uint16_t address, uint8_t value) {
     write_bank[address >> 13][address] = value;
-    if (address > 0xFFFB) mapper_write(address, value);
+    if (board_register_address(address)) mapper_write(address, value);
 }
 
 static void push_pc() {

@@ -4,6 +4,9 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
+
+#include <sys/stat.h>
 
 #include "core/cartridge.h"
 #include "core/machine.h"
@@ -114,37 +117,89 @@ TEST_F(CartridgeTest, EveryPageNumberReachesThePageTheMaskAndMirrorName) {
     }
 }
 
-// An image too short to hold one page is refused before anything changes: the cartridge that
-// was running keeps running, its battery RAM unsaved until it is really replaced.
-TEST_F(CartridgeTest, ImageUnderOnePageIsRefusedAndTheOldCartridgeRuns) {
+// A program shorter than a page sits on a small ROM chip: the chip is the next power of two in
+// size, its cells past the program read 0xFF (erased), and it repeats through the page because
+// the page's upper address lines are not decoded. Every frame shows that one page.
+TEST_F(CartridgeTest, ImageUnderOnePageRepeatsThroughItsPage) {
+    struct short_case {
+        int length;
+        int chip; // the power of two the program repeats at
+    };
+    const short_case cases[] = {
+        {1, 1}, {50, 64}, {512, 512}, {513, 1024}, {0x2000, 0x2000}, {ROM_PAGE_SIZE - 1, ROM_PAGE_SIZE},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.length);
+        std::vector<uint8_t> program(c.length);
+        for (int i = 0; i < c.length; ++i)
+            program[i] = static_cast<uint8_t>(i * 7 + 3);
+        dir.write("tiny.sms", program);
+        ASSERT_EQ(load("tiny.sms"), 0);
+        EXPECT_EQ(cart_loaded, 1);
+        EXPECT_EQ(rom_page_count, 1);
+        EXPECT_FALSE(dir.exists("tiny.sav"));
+        for (int a = 0; a < ROM_PAGE_SIZE; ++a) {
+            int in_chip = a % c.chip;
+            uint8_t expected = in_chip < c.length ? program[in_chip] : 0xFF;
+            ASSERT_EQ(read(static_cast<uint16_t>(a)), expected) << "address " << a;
+            ASSERT_EQ(read(static_cast<uint16_t>(0x4000 + a)), expected) << "frame 1, address " << a;
+            ASSERT_EQ(read(static_cast<uint16_t>(0x8000 + a)), expected) << "frame 2, address " << a;
+        }
+        write(0xFFFF, 5); // every page number masks to the one page
+        EXPECT_EQ(read(0x8000), program[0]);
+    }
+    // An 8 KB program, the common small size, reads its first byte again at 0x2000.
+    std::vector<uint8_t> eight(0x2000, 0x00);
+    eight[0] = 0xA1;
+    eight[0x1FFF] = 0xB2;
+    dir.write("eight.sms", eight);
+    ASSERT_EQ(load("eight.sms"), 0);
+    EXPECT_EQ(read(0x2000), 0xA1);
+    EXPECT_EQ(read(0x1FFF), 0xB2);
+    EXPECT_EQ(read(0x3FFF), 0xB2);
+}
+
+// An empty file, a folder, a FIFO and a device are no cartridge: each is refused with a message
+// naming it before anything changes, and the cartridge that was running keeps running, its
+// battery RAM unsaved until it is really replaced. A FIFO must not block the program.
+TEST_F(CartridgeTest, EmptyFileAndWhatIsNoFileAreRefusedAndTheOldCartridgeRuns) {
     dir.write("old.sms", image(2));
     ASSERT_EQ(load("old.sms"), 0);
     write(0xFFFE, 1);
     write(0xC123, 0x77);
     write_cart_ram(0, 0x30);
-    const std::vector<uint8_t> short_files[] = {
-        std::vector<uint8_t>(50, 0x11),
-        std::vector<uint8_t>(512, 0x11), // a header and no page
-        std::vector<uint8_t>(ROM_PAGE_SIZE - 1, 0x11),
+    dir.write("empty.sms", {});
+    std::filesystem::create_directory(dir.path("x.sms"));
+    ASSERT_EQ(mkfifo(dir.path("y.sms").c_str(), 0600), 0);
+    struct refused_case {
+        std::string path, message;
     };
-    for (const auto &bytes : short_files) {
-        SCOPED_TRACE(bytes.size());
-        dir.write("tiny.sms", bytes);
+    const refused_case cases[] = {
+        {dir.path("empty.sms"), "File " + dir.path("empty.sms") + " is empty, not loaded\n"},
+        {dir.path("x.sms"), "File " + dir.path("x.sms") + " is not a regular file, not loaded\n"},
+        {dir.path("y.sms"), "File " + dir.path("y.sms") + " is not a regular file, not loaded\n"},
+        {"/dev/null", "File /dev/null is not a regular file, not loaded\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path);
+        std::snprintf(work_path, sizeof work_path, "%s", c.path.c_str());
         testing::internal::CaptureStdout();
-        EXPECT_EQ(load("tiny.sms"), 1);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(),
-                  "File " + dir.path("tiny.sms") + " is smaller than one 16K page, not loaded\n");
+        EXPECT_EQ(load_cartridge(), 1);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.message);
         EXPECT_EQ(cart_loaded, 1);
         EXPECT_EQ(rom_page_count, 2);
         EXPECT_EQ(read(0x4000), 2);
         EXPECT_EQ(read(0xC123), 0x77);
         EXPECT_FALSE(dir.exists("old.sav"));
-        EXPECT_FALSE(dir.exists("tiny.sav"));
+        EXPECT_FALSE(dir.exists("empty.sav"));
+        EXPECT_FALSE(dir.exists("x.sav"));
     }
 
     save_battery_ram(rom_page_count);
     EXPECT_TRUE(dir.exists("old.sav"));
-    EXPECT_EQ(load("tiny.sms"), 1);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(load("empty.sms"), 1);
+    testing::internal::GetCapturedStdout();
     EXPECT_EQ(rom_page_count, 0); // nothing loaded: no page count either
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "core/boards.h"
 #include "core/config_file.h"
 #include "core/settings.h"
 #include "core/temp_dir.h"
@@ -34,6 +35,12 @@ TEST_F(ConfigTest, LinesAndValues) {
     auto &s = emu_settings;
     const line_case cases[] = {
         {"speed=80", [&] { return s.speed; }, 80},
+        {"mapper = Codemasters", [&] { return s.mapper; }, BOARD_CODEMASTERS},
+        {"mapper=korean", [&] { return s.mapper; }, BOARD_KOREAN},
+        {"mapper = none", [&] { return s.mapper; }, BOARD_NONE},
+        {"mapper = sega", [&] { return s.mapper; }, BOARD_SEGA},
+        {"mapper = auto", [&] { return s.mapper; }, BOARD_AUTO},
+        {"mapper = sg1000", [&] { return s.mapper; }, BOARD_AUTO}, // no board: unchanged
         {"  \tSpeed \t=\t 80 \t", [&] { return s.speed; }, 80},
         {"SPEED = 75;comment", [&] { return s.speed; }, 75},
         {"speed = 70000", [&] { return s.speed; }, 70000 - 65536},

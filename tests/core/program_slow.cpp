@@ -80,17 +80,53 @@ TEST(Program, GameThatNeverWritesLeavesTheOlderFileAsItWas) {
     EXPECT_EQ(dir.read("wait.sav"), older);
 }
 
-// An image shorter than one page is refused with its own message; from there the program
-// goes on exactly as for a file that is not there.
-TEST(Program, ImageUnderOnePageGoesOnAsAMissingFile) {
+// A 50-byte program, as small technical test programs are: in a loop it stores a marker (green,
+// %00 00 11 00) in RAM, reads it back into colour 0 through the VDP's ports and turns the display
+// on, so the picture is green only if both the RAM and the ports work.
+TEST(Program, FiftyByteProgramRuns) {
+    const std::vector<uint8_t> program = {
+        0xF3,             // DI
+        0x31, 0xF0, 0xDF, // LD SP,DFF0h
+        0x3E, 0x0C,       // loop: LD A,0Ch
+        0x32, 0x00, 0xC0, // LD (C000h),A        the marker
+        0x3E, 0x00, 0xD3, 0xBF, 0x3E, 0xC0, 0xD3, 0xBF, // colour RAM address 0
+        0x3A, 0x00, 0xC0, 0xD3, 0xBE,                   // colour 0: the marker read back
+        0x3E, 0x04, 0xD3, 0xBF, 0x3E, 0x80, 0xD3, 0xBF, // register 0: mode 4
+        0x3E, 0x40, 0xD3, 0xBF, 0x3E, 0x81, 0xD3, 0xBF, // register 1: display on
+        0x18, 0xDC,       // JR loop
+        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, // never reached
+    };
+    ASSERT_EQ(program.size(), 50u);
     temp_dir dir;
-    dir.write("tiny.sms", std::vector<uint8_t>(50, 0x3E));
+    dir.write("tiny.sms", program);
+    std::string out;
+    host_options opts;
+    opts.frames = 100;
+    EXPECT_EQ(run_headless_program({"corvale", dir.path("tiny.sms")}, opts, &out), 0);
+    pc_picture picture;
+    pc_read_published(&picture);
+    std::vector<uint8_t> rgb(320 * 200 * 3);
+    pc_picture_rgb(picture, rgb.data());
+    pc_shutdown();
+    const uint8_t *middle = &rgb[(100 * 320 + 160) * 3];
+    EXPECT_EQ(middle[0], 0);
+    EXPECT_EQ(middle[1], 255);
+    EXPECT_EQ(middle[2], 0);
+    EXPECT_TRUE(ends_with(out, BANNER_LINE)) << out;
+    EXPECT_FALSE(dir.exists("tiny.sav"));
+}
+
+// An empty file is refused with its own message; from there the program goes on exactly as for
+// a file that is not there.
+TEST(Program, EmptyImageGoesOnAsAMissingFile) {
+    temp_dir dir;
+    dir.write("tiny.sms", {});
     std::string tiny_out, missing_out;
     int tiny_status = run_program({dir.path("tiny.sms")}, 200, &tiny_out);
     int missing_status = run_program({dir.path("absent.sms")}, 200, &missing_out);
 
     std::string refused =
-        "File " + dir.path("tiny.sms") + " is smaller than one 16K page, not loaded\n";
+        "File " + dir.path("tiny.sms") + " is empty, not loaded\n";
     std::string not_present = "File " + dir.path("absent.sms") + " not present\n";
     size_t at = tiny_out.find(refused);
     ASSERT_NE(at, std::string::npos) << tiny_out;
@@ -109,7 +145,7 @@ TEST(Program, ImageUnderOnePageGoesOnAsAMissingFile) {
     EXPECT_EQ(tiny_status, missing_status);
     EXPECT_TRUE(ends_with(tiny_out, BANNER_LINE)) << tiny_out;
     EXPECT_FALSE(dir.exists("tiny.sav"));
-    EXPECT_EQ(dir.read("tiny.sms").size(), 50u);
+    EXPECT_EQ(dir.read("tiny.sms").size(), 0u);
 }
 
 TEST(Program, NameWithoutAKnownExtensionGivesTheMessage) {

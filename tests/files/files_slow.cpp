@@ -151,14 +151,9 @@ bool imagemagick_present() {
     return std::system("convert -version 2>/dev/null | grep -q ImageMagick") == 0;
 }
 
-// The 8-bit value the dump gives a 6-bit host colour component: 4d + 3, and 0 for 0.
-int dump_level(uint8_t d) {
-    return d ? 4 * d + 3 : 0;
-}
-
 // A title picture, still at the frame's end, dumped and read back by ImageMagick: every pixel
-// has the host colour the front end shows there. The front end widens 6-bit DAC values by
-// repeating their top bits (31 -> 125), the dump by 4d + 3 (31 -> 127): the two agree within 3.
+// has the colour the front end shows there, the DAC's 6-bit components widened the same way
+// (31 -> 125) in the file's palette as on the monitor.
 TEST(PcxDump, ImageMagickReadsThePictureTheFrontEndShows) {
     if (!imagemagick_present()) GTEST_SKIP() << "ImageMagick's convert is not installed";
     struct dump_case {
@@ -178,6 +173,7 @@ TEST(PcxDump, ImageMagickReadsThePictureTheFrontEndShows) {
         ASSERT_TRUE(rom_boot_run(c.image, options));
         pc_picture shown;
         pc_read_published(&shown);
+        pcx_keep_shown_picture(); // as the run loop does when the game stops for F2
         std::snprintf(work_path, sizeof work_path, "%s", dir.path("title").c_str());
         ASSERT_EQ(pcx_save(), 1);
         rom_boot_end();
@@ -191,11 +187,8 @@ TEST(PcxDump, ImageMagickReadsThePictureTheFrontEndShows) {
         pc_picture_rgb(shown, front_end.data());
         std::set<uint32_t> colours;
         for (int i = 0; i < 64000; ++i) {
-            const uint8_t *dac = shown.dac[shown.pixels[i]];
-            for (int k = 0; k < 3; ++k) {
-                ASSERT_EQ(read[3 * i + k], dump_level(dac[k])) << "pixel " << i;
-                ASSERT_LE(std::abs(read[3 * i + k] - front_end[3 * i + k]), 3) << "pixel " << i;
-            }
+            for (int k = 0; k < 3; ++k)
+                ASSERT_EQ(read[3 * i + k], front_end[3 * i + k]) << "pixel " << i;
             colours.insert(read[3 * i] << 16 | read[3 * i + 1] << 8 | read[3 * i + 2]);
         }
         EXPECT_GE(colours.size(), c.least_colours);

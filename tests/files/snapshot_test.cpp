@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/boards.h"
 #include "files/files_fixture.h"
 #include "files/snapshot.h"
 #include "sound/psg.h"
@@ -559,6 +560,86 @@ TEST_F(SnapshotTest, ExtensionFollowsTheMachineKind) {
         EXPECT_EQ(std::string(work_path), dir.path(c.written));
         EXPECT_EQ(dir.read(c.written).size(), c.gg ? GG_SIZE : SMS_SIZE);
     }
+}
+
+// A snapshot the program wrote before it knew other boards (taken from a 128 KB slide show at
+// its seventh slide, page 6 in frame 1): it loads as it always did, on the Sega board, and the
+// program writes it back byte for byte.
+TEST_F(SnapshotTest, SnapshotFromBeforeTheBoardsLoadsOnTheSegaBoard) {
+    const std::string fixture = "tests/fixtures/snapshots/sega-board-before-boards.msd";
+    std::filesystem::copy_file(fixture, dir.path("old.msd"));
+    const std::vector<uint8_t> old_file = dir.read("old.msd");
+    ASSERT_EQ(old_file.size(), SMS_SIZE);
+    ASSERT_EQ(old_file[126], 0); // the spare byte every earlier snapshot holds
+    use_cartridge(8);
+    board = BOARD_KOREAN; // whatever ran before: the snapshot's board replaces it
+    board_watch = 1;
+    ASSERT_EQ(load("old.msd"), 0);
+    EXPECT_EQ(board, BOARD_SEGA);
+    EXPECT_EQ(board_watch, 0);
+    EXPECT_EQ(mapper_control, old_file[125]);
+    EXPECT_EQ(frame1_bank, 6);
+    EXPECT_EQ(read(0x4000), 7);
+    EXPECT_EQ(read(0x8000), old_file[128] + 1);
+    EXPECT_EQ(read(0x0000), 1);
+    EXPECT_TRUE(std::equal(RAM_C000, RAM_C000 + SLICE_SIZE, old_file.begin() + 129));
+    EXPECT_EQ(z80_state.pc, old_file[57505 + 6] | old_file[57505 + 7] << 8);
+    EXPECT_EQ(save("again"), old_file);
+}
+
+// The other boards keep their number in the spare byte and their registers where the Sega
+// board keeps its control byte and two frames.
+TEST_F(SnapshotTest, EveryBoardComesBackWithItsRegisters) {
+    struct board_case {
+        uint8_t kind;
+        std::vector<std::pair<uint16_t, uint8_t>> writes;
+        uint8_t byte125, byte127, byte128;
+        uint8_t slot0, slot1, slot2, at_a000; // page + 1 seen at 0x0000, 0x4000, 0x8000, 0xA000
+    };
+    const board_case cases[] = {
+        {BOARD_CODEMASTERS, {{0x0000, 3}, {0x4000, 0x85}, {0x8000, 6}}, 3, 0x85, 6, 4, 6, 7, 0x5A},
+        {BOARD_KOREAN, {{0xA000, 5}}, 0, 0, 5, 1, 2, 6, 6},
+        {BOARD_NONE, {{0xFFFF, 5}}, 0, 0, 0, 1, 2, 3, 3},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(board_name(c.kind));
+        use_cartridge(8);
+        board = c.kind;
+        board_watch = c.kind != BOARD_NONE;
+        set_initial_map();
+        for (const auto &w : c.writes) {
+            *z80_write_pointer(w.first) = w.second;
+            mapper_write(w.first, w.second);
+        }
+        if (c.kind == BOARD_CODEMASTERS) *z80_write_pointer(0xA000) = 0x5A; // on-board RAM
+        const std::vector<uint8_t> file = save("board");
+        EXPECT_EQ(file[126], c.kind);
+        EXPECT_EQ(file[125], c.byte125);
+        EXPECT_EQ(file[127], c.byte127);
+        EXPECT_EQ(file[128], c.byte128);
+
+        machine_reset(); // the Sega board at power-on
+        use_cartridge(8);
+        ASSERT_EQ(load("board.msd"), 0);
+        EXPECT_EQ(board, c.kind);
+        EXPECT_EQ(board_watch, c.kind != BOARD_NONE);
+        EXPECT_EQ(read(0x0000), c.slot0);
+        EXPECT_EQ(read(0x4000), c.slot1);
+        EXPECT_EQ(read(0x8000), c.slot2);
+        EXPECT_EQ(read(0xA000), c.at_a000);
+    }
+}
+
+TEST_F(SnapshotTest, UnknownBoardNumberLoadsOnTheSegaBoard) {
+    use_cartridge(8);
+    mapper_write(MAPPER_FRAME2, 3);
+    std::vector<uint8_t> file = save("odd");
+    file[126] = 9;
+    dir.write("odd.msd", file);
+    board = BOARD_NONE;
+    ASSERT_EQ(load("odd.msd"), 0);
+    EXPECT_EQ(board, BOARD_SEGA);
+    EXPECT_EQ(read(0x8000), 4);
 }
 
 } // namespace

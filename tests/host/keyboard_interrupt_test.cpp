@@ -192,8 +192,40 @@ TEST_F(HostKeyboardTest, KeyPollsInAScreenCountAsFramesAndReachTheLimit) {
     EXPECT_EQ(pc_frame_count(), 5u);
 }
 
+TEST_F(HostKeyboardTest, ScriptedMouseMovesAndButtonsComeAtTheirFrames) {
+    std::string error;
+    ASSERT_TRUE(pc_load_key_script("1:mouse=160x100 2-4:mouseleft 3:mouseright+ 5:mouseright- "
+                                   "5:mouse=319x199 6:mousemiddle 7:mouse=0x0",
+                                   &error))
+        << error;
+    EXPECT_EQ(mouse_driver_reset(), 3);
+    pc_set_mouse(100, 50, 0); // the pointer stays where it is until the script moves it
+    struct {
+        uint16_t x, y, buttons; // the driver's reading after f frames, f = 1, 2 ...
+    } const expect[] = {
+        {320, 100, 0}, {320, 100, 1}, {320, 100, 3}, {320, 100, 2},
+        {638, 199, 0}, {638, 199, 4}, {0, 0, 0},
+    };
+    uint16_t x, y, buttons;
+    mouse_driver_position(&x, &y, &buttons);
+    EXPECT_EQ(x, 100);
+    EXPECT_EQ(y, 50);
+    int f = 1;
+    for (const auto &e : expect) {
+        frame();
+        mouse_driver_position(&x, &y, &buttons);
+        EXPECT_EQ(x, e.x) << "after frame " << f;
+        EXPECT_EQ(y, e.y) << "after frame " << f;
+        EXPECT_EQ(buttons, e.buttons) << "after frame " << f;
+        ++f;
+    }
+}
+
 TEST(HostKeyScript, BadScriptsAreRefusedWithAMessage) {
-    const char *bad[] = {"a", "x:a", "3:nokey", "5-2:a", "3:"};
+    const char *bad[] = {"a",          "x:a",        "3:nokey",         "5-2:a",
+                         "3:",         "3:mouse=",   "3:mouse=320x10",  "3:mouse=10x200",
+                         "3:mouse=10", "3:mouse=x5", "3-5:mouse=10x10", "3:mouse=10x10+",
+                         "3:mouseup"};
     for (const char *s : bad) {
         std::string error;
         EXPECT_FALSE(pc_load_key_script(s, &error)) << s;

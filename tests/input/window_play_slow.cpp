@@ -1,14 +1,18 @@
 // The emulator in its SDL window (run under an X server such as xvfb-run): a game is played with
 // the keyboard, as SDL key events, and with a game controller, SDL's virtual joystick standing
-// in for one; the pause key pauses. What the game did is read from the published pictures.
+// in for one; the pause key pauses; the light phaser is aimed and fired with the X server's own
+// mouse, moved and clicked by xdotool. What the game did is read from the published pictures.
 // Without a display the tests are skipped.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
 #include <csignal>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -17,6 +21,7 @@
 
 #include "core/temp_dir.h"
 #include "frontend/front_ends.h"
+#include "support/image_run.h"
 #include "support/menu_picture.h"
 #include "support/sdl_events.h"
 
@@ -57,16 +62,20 @@ class WindowPlay : public ::testing::Test {
         ASSERT_NE(pad, nullptr) << SDL_GetError();
     }
 
-    // Runs the window on this thread with the image, and `player` on another.
-    void run(const char *image, void (*player)(WindowPlay *)) {
+    // Runs the window on this thread with the image (after a switch, if one is given), and
+    // `player` on another.
+    void run(const char *image, void (*player)(WindowPlay *), const char *switch_word = nullptr) {
         host_options opts;
         opts.scale = 1;
-        std::string error;
-        char arg0[] = "corvale";
-        std::vector<char> arg1(image, image + std::strlen(image) + 1);
-        char *argv[] = {arg0, arg1.data(), nullptr};
+        std::vector<std::string> words = {"corvale"};
+        if (switch_word) words.push_back(switch_word);
+        words.push_back(image);
+        std::vector<char *> argv;
+        for (auto &w : words)
+            argv.push_back(w.data());
+        argv.push_back(nullptr);
         std::thread t(player, this);
-        result = run_window(opts, 2, argv);
+        result = run_window(opts, static_cast<int>(words.size()), argv.data());
         t.join();
     }
 
@@ -110,6 +119,8 @@ class WindowPlay : public ::testing::Test {
     // What the player saw, checked on the test's thread afterwards.
     std::vector<int> seen;
     bool frozen = false, resumed = false, green = false;
+    pc_picture before_shots;       // the light phaser program before the first shot
+    std::vector<pc_picture> shots; // and after each shot
     bool help_shown = false, game_back = false, help_again = false;
 
     // Both games: the ship was seen, the right key moved it right, then the pad moved it back.
@@ -195,6 +206,119 @@ TEST_F(WindowPlay, HomebrewShooterWithKeyboardAndPad) {
     run("../shared/roms/sms/homebrew/vg-fighter.sms", play_fighter);
     EXPECT_EQ(result, 0);
     expect_ship_moved_right_then_back();
+}
+
+// What a shell command printed, or "" when it could not run.
+std::string command_output(const std::string &command) {
+    std::string out;
+    if (FILE *p = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, p))
+            out += buffer;
+        pclose(p);
+    }
+    return out;
+}
+
+// The light phaser program aimed at picture pixels, as host pixels (x + 32, y + 4).
+struct phaser_aim {
+    int x, y;
+};
+const phaser_aim PHASER_AIMS[] = {{128, 96}, {78, 66}, {178, 126}, {218, 176}};
+
+// The window pixel nearest the middle of those the window maps to host pixel `host` (of `count`
+// across a picture `size` window pixels wide starting at `start`).
+int window_pixel(int host, int count, int start, int size) {
+    int first = -1, last = -1;
+    for (int p = 0; p < size; ++p)
+        if (p * count / size == host) {
+            if (first < 0) first = p;
+            last = p;
+        }
+    return start + (first + last) / 2;
+}
+
+// The phaser program's result line: picture row 1, lines 8-15, columns 80-167.
+bool result_line_differs(const pc_picture &a, const pc_picture &b) {
+    for (int line = 8; line < 16; ++line)
+        for (int x = 80; x < 168; ++x) {
+            const int at = (line + 4) * 320 + 32 + x;
+            if (a.pixels[at] != b.pixels[at]) return true;
+        }
+    return false;
+}
+
+// Moves the X pointer over each aim with xdotool and pulls the trigger (the left button, held
+// for a few frames), keeping the picture each shot leaves. The window shows the 320 x 200 host
+// screen over 90% of its largest 4:3 rectangle, centred.
+void play_phaser(WindowPlay *w) {
+    auto prompt = [](const pc_picture &p) { return p.pixels[(180 + 4) * 320 + 32 + 90] == 1; };
+    if (!w->until(prompt, 1000)) return WindowPlay::quit();
+    const std::string id =
+        command_output("xdotool search --sync --pid " + std::to_string(getpid()) + " | tail -1");
+    const std::string geometry = command_output("xdotool getwindowgeometry --shell " + id);
+    const char *wp = std::strstr(geometry.c_str(), "WIDTH=");
+    const char *hp = std::strstr(geometry.c_str(), "HEIGHT=");
+    if (id.empty() || !wp || !hp) return WindowPlay::quit();
+    const int width = std::atoi(wp + 6), height = std::atoi(hp + 7);
+    int face_w = width, face_h = width * 3 / 4;
+    if (face_h > height) {
+        face_h = height;
+        face_w = height * 4 / 3;
+    }
+    const int picture_w = static_cast<int>(face_w * 0.9),
+              picture_h = static_cast<int>(face_h * 0.9);
+    w->started = true;
+    w->before_shots = w->picture;
+    for (const phaser_aim &a : PHASER_AIMS) {
+        const int x = window_pixel(a.x + 32, 320, (width - picture_w) / 2, picture_w);
+        const int y = window_pixel(a.y + 4, 200, (height - picture_h) / 2, picture_h);
+        const std::string window = " --window " + id.substr(0, id.find('\n')) + " ";
+        std::system(
+            ("xdotool mousemove" + window + std::to_string(x) + " " + std::to_string(y)).c_str());
+        // The pointer and the button reach the program through the X server and SDL's event
+        // queue: on a busy machine that takes frames, so the trigger is held until the result
+        // line changes (every aim gives a line of its own) rather than for a fixed time.
+        w->frames(15);
+        std::system("xdotool mousedown 1");
+        const pc_picture before = w->picture;
+        for (int waited = 0; waited < 250 && w->frames(1); ++waited)
+            if (result_line_differs(w->picture, before)) break;
+        std::system("xdotool mouseup 1");
+        w->frames(10);
+        w->shots.push_back(w->picture);
+    }
+    WindowPlay::quit();
+}
+
+// The result line (picture row 1: lines 8-15, columns 80-167) after a shot in the window is the
+// one a headless run of the same shot shows, which the headless tests check against the aim.
+TEST_F(WindowPlay, LightPhaserAimedAndFiredWithTheMouse) {
+    if (std::system("command -v xdotool >/dev/null") != 0) GTEST_SKIP() << "xdotool is missing";
+    run("tests/video/fixtures/phaser.sms", play_phaser, "/lightgun");
+    EXPECT_EQ(result, 0);
+    ASSERT_TRUE(started) << "the program did not start, or its window was not found";
+    ASSERT_EQ(shots.size(), std::size(PHASER_AIMS));
+    for (size_t i = 0; i < shots.size(); ++i) {
+        const phaser_aim &a = PHASER_AIMS[i];
+        SCOPED_TRACE(testing::Message() << "aim " << a.x << "," << a.y);
+        image_run_options options;
+        options.frames = 60;
+        options.keys = "1:mouse=" + std::to_string(a.x + 32) + "x" + std::to_string(a.y + 4) +
+                       " 30-32:mouseleft";
+        options.switches = {"/lightgun"};
+        const image_run_result headless =
+            run_program_image("tests/video/fixtures/phaser.sms", options);
+        int differing = 0, changed = 0;
+        for (int line = 8; line < 16; ++line)
+            for (int x = 80; x < 168; ++x) {
+                const int at = (line + 4) * 320 + 32 + x;
+                differing += shots[i].pixels[at] != headless.picture.pixels[at];
+                changed += shots[i].pixels[at] != before_shots.pixels[at];
+            }
+        EXPECT_EQ(differing, 0);
+        EXPECT_GT(changed, 0) << "the line still shows no shot";
+    }
 }
 
 // F1 opens the help screen over the game and Escape goes back to it; closing the window

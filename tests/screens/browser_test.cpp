@@ -63,7 +63,7 @@ class Browser : public ScreenFixture {
     static uint8_t browse(const std::string &start, uint32_t position = 0) {
         EXPECT_TRUE(copy_text(work_path, sizeof work_path, start.c_str()));
         browse_pos = position;
-        return on_screen([] { return file_browser(".sms", ".gg", ""); });
+        return on_screen([] { return file_browser({".sms", ".gg", ""}); });
     }
 
     // What a list row shows from column 8 on, without the trailing blanks.

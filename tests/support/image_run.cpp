@@ -28,9 +28,8 @@ uint64_t picture_hash(const pc_picture &picture) {
 }
 
 rgb8 picture_colour(const pc_picture &picture, int x, int y) {
-    uint8_t entry = picture.pixels[y * 320 + x];
-    return {pc_dac_8bit(picture.dac[entry][0]), pc_dac_8bit(picture.dac[entry][1]),
-            pc_dac_8bit(picture.dac[entry][2])};
+    const uint8_t *c = pc_row_dac(picture, y)[picture.pixels[y * 320 + x]];
+    return {pc_dac_8bit(c[0]), pc_dac_8bit(c[1]), pc_dac_8bit(c[2])};
 }
 
 bool text_contains(const image_run_result &result, const std::string &s) {

@@ -27,6 +27,7 @@ struct demo_state {
     uint8_t sat[0x100];    // VRAM 0x3F00-0x3FFF
     uint8_t cram[32];
     std::vector<int16_t> sound;
+    std::vector<uint8_t> rgb; // the published picture, 320 x 200, as a viewer sees it
 };
 
 // Runs the demo from power-on for the given number of frames with a key script.
@@ -42,6 +43,10 @@ void run_demo(long frames, const std::string &keys, bool sound, demo_state *out)
     std::memcpy(out->sat, VRAM + 0x3F00, sizeof out->sat);
     std::memcpy(out->cram, VPAL, sizeof out->cram);
     if (sound) out->sound = pc_audio_captured();
+    static pc_picture picture;
+    pc_read_published(&picture);
+    out->rgb.resize(64000 * 3);
+    pc_picture_rgb(picture, out->rgb.data());
     rom_boot_end();
 }
 
@@ -179,7 +184,7 @@ TEST(DemoCartridge, PictureAfter300FramesShowsTitleBandsAndSplits) {
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(s.cram[8 + i], rainbow[(i + p) % 6]) << "colour " << 8 + i;
     EXPECT_EQ(s.ram[0x08], (F / 8) % 6);
-    EXPECT_EQ(s.cram[16], 0x00);
+    EXPECT_EQ(s.cram[16], 0x02) << "the bottom band's border, until the next frame interrupt";
     EXPECT_EQ(s.cram[17], 0x3F);
     EXPECT_EQ(s.cram[18], 0x03);
 
@@ -216,6 +221,38 @@ TEST(DemoCartridge, PictureAfter300FramesShowsTitleBandsAndSplits) {
     // the red diamond ship in the middle of the stripes, eight coloured balls, a black left
     // column.
     EXPECT_EQ(picture_hash(s), 0xa8020e1693c012b9ULL);
+}
+
+// The border (colour 16) changes at each line interrupt: black beside lines 0-71, blue (0x20)
+// beside lines 72-143, dark red (0x02) beside lines 144-191, and the picture's host rows show
+// it so: the overscan area left of the picture (host column 0) and the blanked left column
+// (picture x 0-7, host columns 32-39). Picture line L is host row L + 4; the rows above the
+// picture are drawn with its first line, those below with its last.
+TEST(DemoCartridge, BorderChangesColourAtEachSplit) {
+    demo_state s;
+    run_demo(300, "", false, &s);
+    // Components 0-3 of a 00BBGGRR colour on the monitor: 0, 31, 47, 63 widened to 8 bits.
+    const uint8_t level[4] = {0, 125, 190, 255};
+    auto colour = [&](uint8_t c) {
+        return std::vector<uint8_t>{level[c & 3], level[(c >> 2) & 3], level[(c >> 4) & 3]};
+    };
+    auto shown = [&](int x, int y) {
+        const uint8_t *p = &s.rgb[3 * (y * 320 + x)];
+        return std::vector<uint8_t>(p, p + 3);
+    };
+    for (int y = 0; y < 200; ++y) {
+        const int L = y - 4;
+        const uint8_t border = L < 72 ? 0x00 : L < 144 ? 0x20 : 0x02;
+        for (int x : {0, 20, 32, 39, 300, 319})
+            ASSERT_EQ(shown(x, y), colour(border)) << "host row " << y << " column " << x;
+    }
+    // The rest of the picture keeps its colours across the splits: the checkerboard's dark
+    // green (colour 3, 0x04) above and below line 72.
+    for (int L : {70, 75})
+        for (int x = 8; x < 256; ++x)
+            if (s.pic[L][x] == 3) {
+                ASSERT_EQ(shown(32 + x, L + 4), colour(0x04)) << L << "," << x;
+            }
 }
 
 TEST(DemoCartridge, ShipFollowsThePadWithItsTrail) {

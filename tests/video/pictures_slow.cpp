@@ -267,13 +267,15 @@ const std::vector<picture_case> cases = {
     {"SmsPaletteWithLiveColours",
      "sms/test/smspal.sms",
      "the title \"SMS Palette - Bock - 2001\", four rows of 16 bars numbered 0-63. The program "
-     "changes the colour RAM between the rows; the DAC holds one palette per frame, so every "
-     "row shows the last row's colours, the first 16 (reds and greens)",
+     "changes the colour RAM between the rows, and each host row keeps the colours it was "
+     "drawn with: the four rows show all 64 colours, as with colour approximation (pixels "
+     "beside the labels 0, 10, 20 ... use colour 18, which the program never writes: it "
+     "keeps the fixed colour start-up put there, magenta)",
      {},
      0,
      {},
-     {{48, 36, 0x7d0000}, {48, 76, 0x7d0000}, {272, 156, 0xffff00}, {100, 12, 0xffffff}},
-     0xb23a4da41d3a3297ull},
+     all_64_colour_bars(),
+     0xdda593ce88f73297ull},
     {"SmsPaletteApproximated",
      "sms/test/smspal.sms",
      "with colour approximation each line is drawn in the colours of its moment: the four "

@@ -74,14 +74,24 @@ TEST_F(PortsTest, PortBRegionRules) {
     }
 }
 
-TEST_F(PortsTest, LightGunFlipsTheThBitOnEveryPortBRead) {
+TEST_F(PortsTest, LightGunWithoutLightLeavesThHigh) {
+    // No light seen in this frame: port A's TH input reads high on every read, where without the
+    // gun the export machine's port B shows bit 6 clear.
     emu_settings.lightgun = 1;
-    port_dd = 0xFF;
-    gun_th = 0x40;
-    EXPECT_EQ(port_in(PORT_PAD_B), 0xFF);
-    EXPECT_EQ(port_in(PORT_PAD_B), 0xBF);
-    EXPECT_EQ(port_in(PORT_PAD_B_ALT), 0xFF);
-    EXPECT_EQ(gun_th, 0x00);
+    port_dd = 0x1F;
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(port_in(PORT_PAD_B), 0x5F);
+        EXPECT_EQ(port_in(PORT_PAD_B_ALT), 0x5F);
+    }
+    // With port A's TH set as an output the phaser cannot drive it: the region rules hold.
+    port_out(PORT_IO_CONTROL, 0xF5);
+    EXPECT_EQ(port_in(PORT_PAD_B), 0xDF);
+    port_out(PORT_IO_CONTROL, 0x55);
+    EXPECT_EQ(port_in(PORT_PAD_B), 0x1F);
+    // A Japanese machine sees the phaser's TH as well.
+    port_out(PORT_IO_CONTROL, 0xFF);
+    emu_settings.language = 1;
+    EXPECT_EQ(port_in(PORT_PAD_B), 0x5F);
 }
 
 TEST_F(PortsTest, GameGearPorts) {
@@ -178,15 +188,14 @@ TEST_F(PortsTest, VCounterByMethod) {
         EXPECT_EQ(port_in(PORT_V_COUNTER), c.expect)
             << "method " << int(c.method) << " line " << c.line;
     }
-    // The light gun reports its own line on every scan line.
+    // The light gun leaves the counter to count as it does.
     emu_settings.lightgun = 1;
-    gun_y = 100;
-    for (uint8_t method : {0, 2}) {
-        emu_settings.lineintmode = method;
-        EXPECT_EQ(port_in(PORT_V_COUNTER), 101);
+    for (const VCase &c : cases) {
+        emu_settings.lineintmode = c.method;
+        vline = c.line;
+        EXPECT_EQ(port_in(PORT_V_COUNTER), c.expect)
+            << "with the gun, method " << int(c.method) << " line " << c.line;
     }
-    gun_y = 255;
-    EXPECT_EQ(port_in(PORT_V_COUNTER), 0);
 }
 
 TEST_F(PortsTest, HCounterFollowsTheTStatesOfTheLine) {
@@ -208,16 +217,14 @@ TEST_F(PortsTest, HCounterFollowsTheTStatesOfTheLine) {
     }
 }
 
-TEST_F(PortsTest, HCounterWithTheLightGun) {
+TEST_F(PortsTest, HCounterCountsWithTheLightGunWhenNoLightWasSeen) {
     emu_settings.lightgun = 1;
-    const struct {
-        uint16_t x;
-        uint8_t expect;
-    } cases[] = {{0, 18}, {100, 66}, {227, 127}, {228, 0}, {255, 13}};
-    for (const auto &c : cases) {
-        gun_x = c.x;
-        EXPECT_EQ(port_in(PORT_H_COUNTER), c.expect) << "x " << c.x;
+    for (int16_t left : {228, 210, 120, 16, 0}) {
+        cycles_left = left;
+        EXPECT_EQ(port_in(PORT_H_COUNTER), h_counter_at(228 - left)) << "cycles_left " << left;
     }
+    cycles_left = 210;
+    EXPECT_EQ(port_in(PORT_H_COUNTER), 0x00);
 }
 
 TEST_F(PortsTest, PsgIsWrittenAtItsOwnPortOnly) {

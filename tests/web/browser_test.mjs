@@ -160,6 +160,18 @@ try {
     const differing = differingPixels(canvas, headlessPicture(frames, keys));
     check('canvas is the headless picture of the same frame', differing === 0,
           `${differing} pixels differ`);
+    // The demo's border (colour 16) changes at its line interrupts: black beside picture lines
+    // 0-71, blue (0x20) beside 72-143, dark red (0x02) beside 144-191. Host row = line + 4.
+    const at = (x, y) => Array.from(canvas.slice(4 * (y * 320 + x), 4 * (y * 320 + x) + 3));
+    const rows = [[10, [0, 0, 0]], [75, [0, 0, 0]], [76, [0, 0, 190]], [147, [0, 0, 190]],
+                  [148, [190, 0, 0]], [199, [190, 0, 0]]];
+    const wrong = rows.filter(([y, rgb]) => [0, 32, 319].some(x => at(x, y).join() !== rgb.join()));
+    check('canvas rows show the border colour of their own band', wrong.length === 0,
+          wrong.map(([y]) => `row ${y}: ${at(0, y)}`).join('; '));
+    const face = await page.evaluate(() => corvale.border());
+    check('the face around the canvas shows the bands\' border colours',
+          /gradient/.test(face) && face.includes('rgb(0, 0, 190)') && face.includes('rgb(190, 0, 0)'),
+          face.slice(0, 120));
     await page.close();
   }
 
