@@ -18,6 +18,7 @@ namespace {
 
 struct wav_case {
     const char *image;
+    const char *language; // a switch after the image, or null
     bool no_audio;
     uintmax_t size;
     uint32_t crc;
@@ -27,9 +28,10 @@ struct wav_case {
 
 TEST(WavFile, WrittenAsItGoesHoldsTheSameBytes) {
     const wav_case cases[] = {
-        {"roms/demo.sms", false, 2341256, 0x8752a1da},
-        {"../shared/roms/sms/homebrew/vg-fighter.sms", false, 2341256, 0x7a857b3c},
-        {"../shared/roms/sms/homebrew/vg-fighter.sms", true, 2341256, 0x5b88512e},
+        {"../shared/roms/sms/homebrew/vg-fighter.sms", nullptr, false, 2341256, 0x7a857b3c},
+        {"../shared/roms/sms/homebrew/vg-fighter.sms", nullptr, true, 2341256, 0x5b88512e},
+        // The YM2413's music on the OPL chip, as a Japanese machine with the FM unit.
+        {"../shared/roms/sms/homebrew/MBMlib_04-sverx_FM.sms", "/jap", false, 2341256, 0x1b7e806c},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.image) + (c.no_audio ? " on the speaker" : " on the OPL"));
@@ -46,6 +48,7 @@ TEST(WavFile, WrittenAsItGoesHoldsTheSameBytes) {
         opts.no_audio = c.no_audio;
         opts.wav = (dir / "sound.wav").string();
         std::vector<std::string> args = {"corvale", source.filename().string()};
+        if (c.language) args.push_back(c.language);
         std::vector<char *> argv;
         for (auto &a : args)
             argv.push_back(a.data());
