@@ -3,7 +3,8 @@
 set -euo pipefail
 packages=(build-essential g++ cmake ninja-build pkg-config libsdl2-dev libadplug-dev
           zlib1g-dev libarchive-dev googletest libgtest-dev xvfb x11-utils imagemagick xdotool
-          z80asm librsvg2-bin dpkg-dev desktop-file-utils appstream mandoc man-db)
+          z80asm librsvg2-bin dpkg-dev desktop-file-utils appstream mandoc man-db
+          libgme-dev) # libgme: the tests play the recorded VGM files with it
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -164,7 +164,11 @@ static void apply_setting(const char *key, const char *value) {
         if (kind != BOARD_UNKNOWN) s.mapper = kind;
     }
     if (is("speed")) s.speed = static_cast<uint16_t>(read_decimal(value));
-    // "sbclone" and "samplerate" belong to a sound card this program does not drive.
+    if (is("sbclone")) set_yes_no(s.sbclone, value);
+    if (is("samplerate")) {
+        uint32_t rate = read_decimal(value);
+        if (rate >= SAMPLERATE_MIN && rate <= SAMPLERATE_MAX) s.samplerate = rate;
+    }
     for (const auto &k : key_fields)
         if (is(k.key)) *k.field = key_code_for_name(value);
 }

@@ -26,6 +26,7 @@
 #include "screens/text.h"
 #include "sound/psg.h"
 #include "sound/speaker.h"
+#include "sound/vgm.h"
 #include "video/display.h"
 #include "video/lightgun.h"
 #include "video/render.h"
@@ -269,6 +270,7 @@ void run_loop() {
 void shut_down() {
     if (cart_loaded) save_battery_ram(rom_page_count);
     if (sound_log_open) sound_log_close();
+    if (vgm_recording) vgm_stop();
     free_machine_memory();
     kbd_unhook();
     display_shutdown();
@@ -278,6 +280,7 @@ void shut_down() {
 
 int program_main(int argc, char **argv) {
     if (!start_up(argc, argv)) return 1;
+    vgm_start_requested();
     run_loop();
     shut_down();
     return 0;

@@ -48,6 +48,8 @@ void settings_defaults(const char *start_path) {
     s.opl3 = 1;
     s.swapspeakers = 0;
     s.whitenoise = 1;
+    s.sbclone = 0;
+    s.samplerate = SAMPLERATE_DEFAULT;
     s.screen_kind = 8;
     s.bytes_pp = 1;
     s.mono = 0;

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 constexpr int PATH_BUFFER_SIZE = 200; // every path buffer: 199 characters and a zero
+constexpr uint32_t SAMPLERATE_DEFAULT = 44100, SAMPLERATE_MIN = 8000, SAMPLERATE_MAX = 96000;
 
 struct emu_settings_record {
     char romdir[PATH_BUFFER_SIZE];
@@ -36,6 +37,8 @@ struct emu_settings_record {
     uint8_t opl3;
     uint8_t swapspeakers;
     uint8_t whitenoise;
+    uint8_t sbclone;     // the PSG is synthesised and played on the sound card's DAC
+    uint32_t samplerate; // the DAC's rate in Hz for it
     uint8_t screen_kind;
     uint8_t bytes_pp;
     uint8_t mono;

@@ -68,20 +68,33 @@ static bool file_exists(const char *path) {
     return true;
 }
 
-uint8_t save_file(const save_window_layout &layout, const char *extension,
-                  bool (*write)(std::FILE *file)) {
+// Names the file, asks before replacing one and creates the temporary file; false when the
+// user kept the old file or a failure was reported.
+static bool open_named(const save_window_layout &layout, const char *extension,
+                       replacement_file &replacement) {
     // The name is refused rather than cut into another name.
     if (!with_extension(work_path, PATH_BUFFER_SIZE, work_path, extension)) {
         report_failure(layout, SAVE_TEXT_TOO_LONG);
-        return 0;
+        return false;
     }
-    if (file_exists(work_path) && !confirm_overwrite(layout)) return 0;
+    if (file_exists(work_path) && !confirm_overwrite(layout)) return false;
+    if (replacement_open(replacement, work_path)) return true;
+    report_failure(layout, SAVE_TEXT_NOT_CREATED);
+    return false;
+}
 
+uint8_t save_file(const save_window_layout &layout, const char *extension,
+                  bool (*write)(std::FILE *file)) {
     replacement_file replacement;
-    std::FILE *f = replacement_open(replacement, work_path);
-    if (!f || !replacement_commit(replacement, write(f))) {
+    if (!open_named(layout, extension, replacement)) return 0;
+    if (!replacement_commit(replacement, write(replacement.file))) {
         report_failure(layout, SAVE_TEXT_NOT_CREATED);
         return 0;
     }
     return 1;
+}
+
+std::FILE *save_file_open(const save_window_layout &layout, const char *extension,
+                          replacement_file &r) {
+    return open_named(layout, extension, r) ? r.file : nullptr;
 }

@@ -27,3 +27,10 @@ extern const char SAVE_TEXT_ESCAPE[];      // "PRESS ESCAPE TO RETURN."
 // the failure window, and an older file of the name is left as it was.
 uint8_t save_file(const save_window_layout &layout, const char *extension,
                   bool (*write)(std::FILE *file));
+// The same for a file written over time (a recording): the name, the question and the creation
+// as above, then the temporary file is left open in r for the caller to write and hand to
+// replacement_commit. Null when the user kept the old file or the file could not be created (the
+// failure window has then been shown).
+struct replacement_file;
+std::FILE *save_file_open(const save_window_layout &layout, const char *extension,
+                          replacement_file &r);

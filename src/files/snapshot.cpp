@@ -13,6 +13,7 @@
 #include "core/settings.h"
 #include "files/save_file.h"
 #include "sound/psg.h"
+#include "sound/psg_sampled.h"
 #include "sound/ym2413.h"
 #include "video/display.h"
 #include "video/ports.h"
@@ -352,6 +353,7 @@ static void apply_image() {
         psg_set_freq(channel);
     psg_latch_pending = get8(SNAP_PSG_PENDING);
     psg_latch = get8(SNAP_PSG_LATCH);
+    psg_sampled_load_registers(); // the sampled output plays the loaded registers
 
     // A control pair the game left half written would swallow the first byte of the replay.
     ctrl_pending = 0;

@@ -8,13 +8,28 @@
 #include "frontend/front_ends.h"
 #include "host/pc.h"
 #include "host/pc_internal.h"
+#include "sound/vgm.h"
 
 constexpr int HEADLESS_SAMPLE_RATE = 44100;
 
+static void wav_sink(const int16_t *samples, size_t count, void *wav) {
+    wav_append(*static_cast<wav_file *>(wav), samples, count);
+}
+
 int run_headless(const host_options &opts, int argc, char **argv) {
     if (!pc_start(opts)) return 2;
-    if (!opts.wav.empty())
-        pc_audio_capture_start(HEADLESS_SAMPLE_RATE, opts.frames > 0 ? opts.frames : 0);
+    wav_file wav;
+    std::string wav_error;
+    bool wav_open = false;
+    if (!opts.wav.empty()) {
+        // A file that cannot be created is reported at the end; nothing is captured for it.
+        wav_open = wav_begin(wav, opts.wav, HEADLESS_SAMPLE_RATE, &wav_error);
+        if (wav_open) {
+            pc_audio_capture_start(HEADLESS_SAMPLE_RATE);
+            pc_audio_capture_to(wav_sink, &wav);
+        }
+    }
+    if (!opts.vgm.empty()) vgm_record_from_start(opts.vgm.c_str());
     int result = program_main(argc, argv);
     uint64_t end = host_time_ns();
 
@@ -29,9 +44,10 @@ int run_headless(const host_options &opts, int argc, char **argv) {
         }
     }
     if (!opts.wav.empty()) {
-        std::string error;
-        if (!pc_write_wav(opts.wav, pc_audio_captured(), HEADLESS_SAMPLE_RATE, &error)) {
-            std::fprintf(stderr, "%s\n", error.c_str());
+        pc_audio_capture_finish();
+        pc_audio_capture_to(nullptr, nullptr);
+        if (!wav_open || !wav_finish(wav, &wav_error)) {
+            std::fprintf(stderr, "%s\n", wav_error.c_str());
             if (result == 0) result = 1;
         }
     }

@@ -71,13 +71,16 @@ bool parse_host_options(int *argc, char **argv, host_options *opts, std::string 
                 return false;
             }
             mapper_override = kind;
-        } else if (name == "--keys" || name == "--screen" || name == "--wav") {
+        } else if (name == "--keys" || name == "--screen" || name == "--wav" || name == "--vgm") {
             const char *v = need_value();
             if (!v || !*v) {
                 *error = name + " needs a value";
                 return false;
             }
-            (name == "--keys" ? opts->keys : name == "--screen" ? opts->screen_png : opts->wav) = v;
+            (name == "--keys"     ? opts->keys
+             : name == "--screen" ? opts->screen_png
+             : name == "--wav"    ? opts->wav
+                                  : opts->vgm) = v;
         } else {
             *error = "unknown option " + name;
             return false;

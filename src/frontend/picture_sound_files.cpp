@@ -1,6 +1,7 @@
 // The files the headless front end writes: the picture as an 8-bit RGB PNG (compressed with
-// zlib) and the sound as a 16-bit stereo WAV. Both are written field by field, big-endian for
-// PNG and little-endian for WAV, and through a temporary name renamed over the target.
+// zlib) and the sound as a 16-bit stereo WAV, written as the sound comes. Both are written field
+// by field, big-endian for PNG and little-endian for WAV, and through a temporary name renamed
+// over the target.
 #include <bit>
 #include <cstdio>
 #include <initializer_list>
@@ -99,10 +100,10 @@ bool pc_write_png(const std::string &path, const pc_picture &picture, std::strin
     return write_file(path, {{out.data(), out.size()}}, error);
 }
 
-bool pc_write_wav(const std::string &path, const std::vector<int16_t> &samples, int rate,
-                  std::string *error) {
-    const uint32_t data_bytes = (uint32_t)(samples.size() * 2);
+// The header of a 16-bit stereo PCM file with data_bytes of samples.
+static std::vector<uint8_t> wav_header(int rate, uint32_t data_bytes) {
     std::vector<uint8_t> header;
+    header.reserve(44);
     header.insert(header.end(), {'R', 'I', 'F', 'F'});
     put_le32(header, 36 + data_bytes);
     header.insert(header.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
@@ -115,13 +116,55 @@ bool pc_write_wav(const std::string &path, const std::vector<int16_t> &samples, 
     put_le16(header, 16);                 // bits per sample
     header.insert(header.end(), {'d', 'a', 't', 'a'});
     put_le32(header, data_bytes);
+    return header;
+}
+
+bool wav_begin(wav_file &w, const std::string &path, int rate, std::string *error) {
+    w.path = path;
+    w.rate = rate;
+    w.data_bytes = 0;
+    w.ok = true;
+    w.file = std::fopen((path + ".tmp").c_str(), "wb");
+    if (!w.file) {
+        *error = "cannot write " + path;
+        return false;
+    }
+    // The sizes are not known yet: the header is written again at the end.
+    std::vector<uint8_t> header = wav_header(rate, 0);
+    w.ok = std::fwrite(header.data(), 1, header.size(), w.file) == header.size();
+    return true;
+}
+
+void wav_append(wav_file &w, const int16_t *samples, size_t count) {
+    if (!w.file || !w.ok) return;
+    w.data_bytes += 2 * count;
     // The samples are little-endian already on a little-endian host: written as they lie.
-    if constexpr (std::endian::native == std::endian::little)
-        return write_file(path, {{header.data(), header.size()}, {samples.data(), data_bytes}},
-                          error);
+    if constexpr (std::endian::native == std::endian::little) {
+        w.ok = std::fwrite(samples, 2, count, w.file) == count;
+        return;
+    }
     std::vector<uint8_t> data;
-    data.reserve(data_bytes);
-    for (int16_t s : samples)
-        put_le16(data, (uint16_t)s);
-    return write_file(path, {{header.data(), header.size()}, {data.data(), data.size()}}, error);
+    data.reserve(2 * count);
+    for (size_t i = 0; i < count; ++i)
+        put_le16(data, (uint16_t)samples[i]);
+    w.ok = std::fwrite(data.data(), 1, data.size(), w.file) == data.size();
+}
+
+bool wav_finish(wav_file &w, std::string *error) {
+    if (!w.file) {
+        *error = "cannot write " + w.path;
+        return false;
+    }
+    std::string temp = w.path + ".tmp";
+    std::vector<uint8_t> header = wav_header(w.rate, (uint32_t)w.data_bytes);
+    bool ok = w.ok && std::fseek(w.file, 0, SEEK_SET) == 0 &&
+              std::fwrite(header.data(), 1, header.size(), w.file) == header.size();
+    ok = std::fclose(w.file) == 0 && ok;
+    w.file = nullptr;
+    if (ok) ok = std::rename(temp.c_str(), w.path.c_str()) == 0;
+    if (!ok) {
+        std::remove(temp.c_str());
+        *error = "cannot write " + w.path;
+    }
+    return ok;
 }

@@ -18,6 +18,7 @@
 #include "frontend/front_ends.h"
 #include "host/pc.h"
 #include "host/pc_internal.h"
+#include "sound/vgm.h"
 
 constexpr int AUDIO_RATE = 48000;
 constexpr int AUDIO_BUFFER_FRAMES = 512; // about 11 ms at 48 kHz
@@ -620,6 +621,7 @@ static void no_window_message(const char *reason) {
 
 int run_window(const host_options &opts, int argc, char **argv) {
     if (!pc_start(opts)) return 2;
+    if (!opts.vgm.empty()) vgm_record_from_start(opts.vgm.c_str());
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) != 0) {

@@ -15,6 +15,7 @@ struct host_options {
     std::string keys;       // key script, "@FILE" reads it from a file
     std::string screen_png; // write the last published picture here at the end
     std::string wav;        // render the sound in emulated time into this file (headless)
+    std::string vgm;        // record the console's sound chips' writes into this VGM file
     bool bench = false;     // print fps=N as the last line
     bool no_audio = false;  // no OPL chip: its status reads 0xFF
     bool realtime = false;  // headless: host_sleep_until_ns really waits
@@ -77,12 +78,19 @@ void pc_read_current(pc_picture *out);
 void pc_picture_rgb(const pc_picture &picture, uint8_t *rgb);
 
 // --- Sound ---------------------------------------------------------------------------------------
-// Headless: from now on the OPL chip and the speaker are synthesised in emulated time (the count of
-// scan lines) into a buffer of interleaved 16-bit stereo samples at this rate.
-// expected_frames, when known, makes room for that many frames of samples at once.
-void pc_audio_capture_start(int rate, uint64_t expected_frames = 0);
-// Renders up to the current emulated time and returns everything captured so far.
+// Headless: from now on the OPL chip, the speaker and the sound card's DAC are synthesised in
+// emulated time (the count of scan lines) into interleaved 16-bit stereo samples at this rate.
+void pc_audio_capture_start(int rate);
+// Hands the captured samples to sink in blocks as they complete, instead of keeping them all
+// (null: keep them). count is in samples, two to a frame.
+using pc_audio_sink = void (*)(const int16_t *samples, size_t count, void *context);
+void pc_audio_capture_to(pc_audio_sink sink, void *context);
+// Renders up to the current emulated time and returns what was captured and not handed to a
+// sink. While the DAC plays, only as far as its frames have come.
 const std::vector<int16_t> &pc_audio_captured();
+// The end of the capture: renders up to the current emulated time whatever the DAC still owes,
+// and hands the rest to the sink.
+void pc_audio_capture_finish();
 
 // Every OPL register write that reached the chip, in order (bank 2 registers as 0x100 + r).
 struct pc_opl_write {

@@ -12,7 +12,11 @@ constexpr uint16_t PC_PORT_PIT_CONTROL = 0x43;
 constexpr uint16_t PC_PORT_KBD_DATA = 0x60;     // last scan-code byte from the keyboard
 constexpr uint16_t PC_PORT_SPEAKER_GATE = 0x61; // bit 0 gates PIT channel 2, bit 1 the speaker
 constexpr uint16_t PC_PORT_GAME = 0x201;
-constexpr uint16_t PC_PORT_OPL_INDEX = 0x388; // read: OPL status
+constexpr uint16_t PC_PORT_DAC_CONTROL = 0x220;  // sound card, write bit 0: play (see below)
+constexpr uint16_t PC_PORT_DAC_RATE = 0x221;     // 0x221-0x223: rate in Hz, low byte first
+constexpr uint16_t PC_PORT_DAC_POSITION = 0x224; // 0x224-0x227 read: play position, low first
+constexpr uint16_t PC_PORT_DAC_COUNT = 0x228;    // 0x228, 0x229: frames to queue, low first
+constexpr uint16_t PC_PORT_OPL_INDEX = 0x388;    // read: OPL status
 constexpr uint16_t PC_PORT_OPL_DATA = 0x389;
 constexpr uint16_t PC_PORT_OPL_INDEX2 = 0x38A;
 constexpr uint16_t PC_PORT_OPL_DATA2 = 0x38B;
@@ -21,6 +25,20 @@ constexpr uint16_t PC_PORT_DAC_DATA = 0x3C9;
 
 void outb(uint16_t port, uint8_t value);
 uint8_t inb(uint16_t port);
+
+// --- Sampled-sound card ------------------------------------------------------------------------
+// A 16-bit stereo DAC beside the OPL chip, mixed with it and the speaker. Its own memory holds a
+// ring of PC_DAC_MEMORY_FRAMES frames (left, right) that the program fills; writing a count to
+// 0x228 (low byte) and 0x229 (high byte, which queues) plays that many frames of the ring, from
+// where the last queued ones ended, one after the other at the card's rate. The card's clock
+// runs in emulated time: its play position counts the frames of its rate since the PC started
+// (reading 0x224 latches all four bytes). Writing 1 to the control port starts playing: the
+// rate written last takes effect and the first frame queued sounds at the play position of that
+// moment; 0 stops, once the frames already queued have sounded. Where no frame was queued the
+// DAC outputs silence.
+constexpr int PC_DAC_MEMORY_FRAMES = 8192;
+constexpr uint8_t PC_DAC_PLAY = 0x01;
+int16_t *dac_memory(); // PC_DAC_MEMORY_FRAMES * 2 samples
 
 // --- BIOS video and keyboard ------------------------------------------------------------
 constexpr int PC_SCREEN_WIDTH = 320;

@@ -29,10 +29,10 @@ struct pc_core_state {
     bool opl_present = true;
     uint8_t audio_mode = PC_AUDIO_NONE;
     long frame_limit = -1;
-    uint64_t frames = 0;          // emulated frames plus idled frames
-    uint64_t frames_emulated = 0; // host_frame_end calls only
-    uint64_t first_frame_ns = 0;  // host time of the first host_frame_end: the game's first frame
-    uint64_t scanlines = 0;       // host_scanline calls
+    uint64_t frames = 0;            // emulated frames plus idled frames
+    uint64_t frames_emulated = 0;   // host_frame_end calls only
+    uint64_t first_frame_ns = 0;    // host time of the first host_frame_end: the game's first frame
+    uint64_t scanlines = 0;         // host_scanline calls
     void (*on_publish)() = nullptr; // the window front end's wake-up for a new picture
     void (*on_file_written)() = nullptr; // the browser page keeps the program's files
 };
@@ -72,6 +72,11 @@ void opl_device_reset(bool present);
 void opl_port_write(uint16_t port, uint8_t value);
 uint8_t opl_port_read(uint16_t port);
 
+// Sound card (sound_card.cpp)
+void sound_card_reset();
+void sound_card_port_write(uint16_t port, uint8_t value);
+uint8_t sound_card_port_read(uint16_t port);
+
 // PIT and speaker (pit_speaker.cpp)
 void pit_reset();
 void pit_port_write(uint16_t port, uint8_t value);
@@ -106,6 +111,11 @@ struct pc_audio_event {
 };
 void audio_reset();
 void audio_event(const pc_audio_event &event);
+// The sound card's DAC: from frame first_frame of its clock (rate frames a second of emulated
+// time) its stream plays; frames follow one after the other; stop ends the stream after them.
+void audio_dac_start(int rate, uint64_t first_frame);
+void audio_dac_frames(const int16_t *samples, int frames);
+void audio_dac_stop();
 // Realtime: the audio callback's work. Renders the next frames, a fixed latency behind the
 // program's time, applying each queued event at its sample.
 void audio_render_realtime(int16_t *out, int frames);

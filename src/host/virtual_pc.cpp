@@ -44,7 +44,9 @@ void outb(uint16_t port, uint8_t value) {
         opl_port_write(port, value);
         break;
     default:
-        if (port >= 0x3C0 && port <= 0x3CF) vga_port_write(port, value);
+        if (port >= PC_PORT_DAC_CONTROL && port <= PC_PORT_DAC_COUNT + 1)
+            sound_card_port_write(port, value);
+        else if (port >= 0x3C0 && port <= 0x3CF) vga_port_write(port, value);
         break;
     }
     pc_core.bus_ns += PC_BUS_ACCESS_NS;
@@ -71,7 +73,9 @@ uint8_t inb(uint16_t port) {
         value = opl_port_read(port);
         break;
     default:
-        if (port >= 0x3C0 && port <= 0x3CF) value = vga_port_read(port);
+        if (port >= PC_PORT_DAC_CONTROL && port <= PC_PORT_DAC_COUNT + 1)
+            value = sound_card_port_read(port);
+        else if (port >= 0x3C0 && port <= 0x3CF) value = vga_port_read(port);
         break;
     }
     pc_core.bus_ns += PC_BUS_ACCESS_NS;
@@ -196,6 +200,7 @@ void pc_init(const host_options &opts) {
     pc_irq_pending.store(false);
     keyboard_reset();
     opl_device_reset(pc_core.opl_present);
+    sound_card_reset();
     pit_reset();
     game_port_reset();
     vga_reset();

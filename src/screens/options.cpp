@@ -2,13 +2,19 @@
 // selected setting, which takes effect at once, and the screen redraws after every change.
 #include "screens/options.h"
 
+#include "core/cartridge.h"
+#include "core/replace_file.h"
 #include "core/settings.h"
+#include "core/text.h"
+#include "files/save_file.h"
+#include "screens/browser.h"
 #include "core/speed.h"
 #include "input/keyboard.h"
 #include "screens/help.h"
 #include "screens/text.h"
 #include "sound/psg.h"
 #include "sound/speaker.h"
+#include "sound/vgm.h"
 #include "video/display.h"
 #include "video/lightgun.h"
 #include "video/scheduler.h"
@@ -203,8 +209,17 @@ void options_screen() {
 
 // --- Sound options ---------------------------------------------------------------------------
 
-enum : uint8_t { SOUND_OUTPUT = 0, SOUND_LOG = 1, SOUND_NOISE = 2, SOUND_SPEAKERS = 3 };
+enum : uint8_t {
+    SOUND_OUTPUT = 0,
+    SOUND_LOG = 1,
+    SOUND_NOISE = 2,
+    SOUND_SPEAKERS = 3,
+    SOUND_VGM = 4,
+};
 constexpr uint8_t SOUND_FIRST_ROW = 6;
+// The windows of the VGM file's name question and failure, as those of a screen dump.
+static const save_window_layout vgm_windows = {"SAVE VGM FILE", 9, {0, 3, 32, 22}, {2, 3, 31, 22}};
+static char vgm_dir[PATH_BUFFER_SIZE]; // where the last recording went; the dumps' folder at first
 
 static void draw_sound() {
     const emu_settings_record &s = emu_settings;
@@ -212,33 +227,36 @@ static void draw_sound() {
     print_at(9, 4, TEXT_NORMAL, "SOUND OPTIONS");
     print_at(6, 6, TEXT_NORMAL, "Sound Is ");
     print_at(15, 6, TEXT_NORMAL,
-             s.sound == 0   ? "Off.      "
-             : s.adlib == 1 ? "Adlib.    "
-                            : "PC Speaker");
+             s.sound == 0     ? "Off.      "
+             : s.sbclone == 1 ? "Sampled.  "
+             : s.adlib == 1   ? "Adlib.    "
+                              : "PC Speaker");
     print_at(6, 7, TEXT_NORMAL, sound_log_open ? "Close LOG File" : "Create LOG File");
     print_at(6, 8, TEXT_NORMAL, "White Noise Is ");
     print_at(21, 8, TEXT_NORMAL, s.whitenoise ? "On." : "Off.");
     print_at(6, 9, TEXT_NORMAL, "Speakers :");
     print_at(17, 9, TEXT_NORMAL, s.swapspeakers ? "Swapped." : "Normal.");
+    print_at(6, 10, TEXT_NORMAL, vgm_recording ? "Stop VGM Record" : "Record VGM File");
     print_at(5, 15, TEXT_NORMAL, "PRESS ENTER TO SELECT.");
     print_at(5, 17, TEXT_NORMAL, "PRESS ESCAPE TO RETURN.");
 }
 
-// Off, PC speaker, Adlib, off again; Adlib only when an OPL chip answered at start-up.
+// Off, PC speaker, Adlib, sampled, off again; Adlib only when an OPL chip answered at start-up.
+// The sampled output keeps the OPL (when there is one) for the YM2413.
 static void next_sound_output() {
     emu_settings_record &s = emu_settings;
     if (s.sound == 0) {
         s.sound = 1;
         s.adlib = 0;
-    } else if (opl_found) {
-        if (s.adlib == 0) {
-            s.adlib = 1;
-        } else {
-            s.adlib = 0;
-            s.sound = 0;
-        }
-    } else {
+        s.sbclone = 0;
+    } else if (s.sbclone == 1) {
         s.sound = 0;
+        s.adlib = 0;
+        s.sbclone = 0;
+    } else if (opl_found && s.adlib == 0) {
+        s.adlib = 1;
+    } else {
+        s.sbclone = 1;
     }
 }
 
@@ -251,6 +269,27 @@ static void toggle_sound_log() {
     menu_close();
     kbd_hook();
     sound_log_create();
+    kbd_unhook();
+    menu_open();
+}
+
+// Starts a recording under a name typed in the file-name prompt, or finishes the one running.
+// Like the log, the prompt is a file operation: the game's display and keyboard come back around
+// it.
+static void toggle_vgm_record() {
+    if (vgm_recording) {
+        vgm_stop();
+        return;
+    }
+    menu_close();
+    kbd_hook();
+    if (!vgm_dir[0]) copy_text(vgm_dir, PATH_BUFFER_SIZE, emu_settings.pcxdir);
+    copy_text(work_path, PATH_BUFFER_SIZE, vgm_dir);
+    replacement_file file;
+    if (file_name_prompt(4, "Save VGM File") == 0 && save_file_open(vgm_windows, ".vgm", file)) {
+        vgm_start(file);
+        copy_text(vgm_dir, PATH_BUFFER_SIZE, work_path);
+    }
     kbd_unhook();
     menu_open();
 }
@@ -286,6 +325,8 @@ void sound_screen() {
             change_sound(sound_cursor);
         } else if (key == SCAN_ENTER && sound_cursor == SOUND_LOG) {
             toggle_sound_log();
+        } else if (key == SCAN_ENTER && sound_cursor == SOUND_VGM) {
+            toggle_vgm_record();
         }
     }
     menu_close();

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 constexpr int OPTIONS_ROWS = 16;
-constexpr int SOUND_ROWS = 4;
+constexpr int SOUND_ROWS = 5;
 constexpr int JOY_ROWS = 3;
 
 // Cursor positions, kept between visits.

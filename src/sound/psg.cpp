@@ -4,8 +4,11 @@
 #include "sound/psg.h"
 
 #include "core/settings.h"
+#include "core/machine.h"
 #include "host/pc.h"
+#include "sound/psg_sampled.h"
 #include "sound/speaker.h"
+#include "sound/vgm.h"
 #include "sound/ym2413.h"
 
 uint16_t psg_regs[8];
@@ -57,9 +60,13 @@ void opl_setup_psg() {
 void psg_reset() {
     psg_latch = 0;
     psg_latch_pending = 0;
+    psg_sampled_load_registers();
 }
 
 void psg_port_write(uint8_t value) {
+    // The chip's own synthesis and a recording take the byte as the chip decodes it.
+    if (vgm_recording) vgm_psg_byte(value);
+    if (psg_sampled_on) psg_sampled_port_byte(value);
     if (psg_latch_pending == 1) {
         psg_latch_pending = 0;
         psg_write(psg_latch, value);
@@ -78,13 +85,16 @@ void psg_port_write(uint8_t value) {
 void psg_write(uint8_t latch, uint8_t data) {
     if (emu_settings.sound == 0) return;
     const uint8_t r = (latch >> 4) & 7;
-    if (emu_settings.adlib == 1 && fm_active == 1) return;
+    // The sampled output plays the PSG beside the YM2413 on the OPL; the OPL alone plays one.
+    const bool sampled = emu_settings.sbclone == 1;
+    if (!sampled && emu_settings.adlib == 1 && fm_active == 1) return;
     if (r == 0 || r == 2 || r == 4)
         psg_regs[r] = static_cast<uint16_t>(((data & 0x3F) << 4) | (latch & 0x0F));
     else if (r == PSG_NOISE_CONTROL)
         psg_regs[r] = latch & 0x07;
     else
         psg_regs[r] = latch & 0x0F;
+    if (sampled) return; // heard through psg_sampled_port_byte
     if (emu_settings.adlib == 1) {
         // No interrupt may come between an index write and its data write.
         cli();
@@ -158,6 +168,8 @@ void psg_set_volume(uint8_t channel) {
 }
 
 void psg_stereo_write(uint8_t value) {
+    if (vgm_recording && gg_cart) vgm_gg_stereo(value);
+    if (psg_sampled_on) psg_sampled_stereo(value);
     gg_stereo = value;
     psg_stereo = fm_active == 1 ? 0xFF : value;
     psg_apply_stereo();
@@ -175,6 +187,7 @@ void psg_apply_stereo() {
 }
 
 void sound_silence() {
+    if (psg_sampled_on) psg_sampled_stop();
     if (emu_settings.adlib == 0) {
         speaker_off();
     } else if (fm_active == 1) {
@@ -190,7 +203,14 @@ void sound_silence() {
 }
 
 void sound_resume() {
-    if (emu_settings.sound == 0 || emu_settings.adlib == 0) return;
+    if (emu_settings.sound == 0) return;
+    if (emu_settings.sbclone == 1) {
+        // The PSG on the sound card; the OPL, when used, only for the YM2413.
+        psg_sampled_start();
+        if (emu_settings.adlib == 1 && fm_active == 1) fm_resume();
+        return;
+    }
+    if (emu_settings.adlib == 0) return;
     if (fm_active == 1) {
         fm_resume();
         return;

@@ -8,6 +8,7 @@
 
 #include "core/settings.h"
 #include "sound/psg.h"
+#include "sound/vgm.h"
 
 uint8_t ym_regs[256];
 
@@ -228,6 +229,7 @@ static void fm_write_pitch(uint8_t n) {
 }
 
 void ym_register_write(uint8_t r, uint8_t v) {
+    if (vgm_recording) vgm_ym_write(r, v);
     if (emu_settings.adlib == 0) return;
     if (fm_active == 0) opl_setup_fm(0);
     if (r <= 0x07) {

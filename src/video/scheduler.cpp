@@ -10,6 +10,7 @@
 #include "host/pc.h"
 #include "input/joystick.h"
 #include "screens/par.h"
+#include "sound/psg_sampled.h"
 #include "sound/speaker.h"
 #include "video/lightgun.h"
 #include "video/render.h"
@@ -21,6 +22,7 @@ uint8_t line_counter = 0xFF;
 uint16_t next_line_int = 311;
 uint8_t irq_lines;
 uint8_t frameskip_count;
+uint64_t lines_run;
 
 constexpr uint16_t NO_LINE_INT = 0xFFFF;
 constexpr uint8_t MEASURED_FRAME_COUNT = 10;
@@ -64,6 +66,7 @@ static void frame_end() {
     }
 
     if (sound_log_open) sound_log_frame_mark();
+    if (psg_sampled_on) psg_sampled_frame_end();
 
     if (!measuring) host_frame_end();
     if (host_quit_requested()) run_state = RUN_QUIT;
@@ -138,6 +141,7 @@ static void light_gun_line(int drawn) {
 void line_handler() {
     const emu_settings_record &s = emu_settings;
     cycles_left = static_cast<int16_t>(cycles_left + cycles_per_line);
+    ++lines_run;
     ++vline;
     // A snapshot or a change of the frame length may leave vline beyond the frame: it wraps.
     if (vline >= s.lines_per_frame) frame_end();
@@ -184,6 +188,10 @@ void line_handler() {
     if (s.lineintmode == 2) hscroll = hscroll_pending;
 
     host_scanline();
+}
+
+int64_t emulated_tstates() {
+    return static_cast<int64_t>(lines_run) * cycles_per_line + (cycles_per_line - cycles_left);
 }
 
 void line_counter_reload() {

@@ -21,6 +21,10 @@ extern uint8_t line_counter;    // the VDP's line counter
 extern uint16_t next_line_int;  // method 1: scan line of the next line interrupt, 0xFFFF none
 extern uint8_t irq_lines;       // interrupt request towards the Z80 (0: none)
 extern uint8_t frameskip_count; // frames since the last drawn frame; drawn while 0
+extern uint64_t lines_run;      // scan lines run since start-up: the program's emulated time
+
+// Emulated time in T-states, to the instruction: the lines run and the part of this line gone.
+int64_t emulated_tstates();
 
 // The picture line the beam draws during the current scan line (the V counter's line):
 // negative above the picture, 192 or more below it.

@@ -88,6 +88,17 @@ TEST_F(ConfigTest, LinesAndValues) {
         {"player2up = pagedown", [&] { return s.key_player2up; }, 81},
         {"player2button2 = `", [&] { return s.key_player2button2; }, 41},
         {"sbclone = yes", [&] { return s.speed; }, 100},
+        {"sbclone = yes", [&] { return s.sbclone; }, 1},
+        {"SBClone = No", [&] { return s.sbclone; }, 0},
+        {"sbclone = maybe", [&] { return s.sbclone; }, 0},
+        {"sbclone = yes", [&] { return s.adlib; }, 1}, // the OPL stays for the YM2413
+        {"samplerate = 22050", [&] { return static_cast<int>(s.samplerate); }, 22050},
+        {"samplerate = 8000", [&] { return static_cast<int>(s.samplerate); }, 8000},
+        {"samplerate = 96000", [&] { return static_cast<int>(s.samplerate); }, 96000},
+        {"samplerate = 7999", [&] { return static_cast<int>(s.samplerate); }, 44100},
+        {"samplerate = 96001", [&] { return static_cast<int>(s.samplerate); }, 44100},
+        {"samplerate = fast", [&] { return static_cast<int>(s.samplerate); }, 44100},
+        {"samplerate = -48000", [&] { return static_cast<int>(s.samplerate); }, 44100},
     };
     for (const auto &c : cases) {
         settings_defaults("corvale");

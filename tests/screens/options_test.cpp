@@ -6,11 +6,13 @@
 #include <string>
 
 #include "core/settings.h"
+#include "core/replace_file.h"
 #include "core/speed.h"
 #include "screens/options.h"
 #include "screens/screen_fixture.h"
 #include "sound/psg.h"
 #include "sound/speaker.h"
+#include "sound/vgm.h"
 #include "video/lightgun.h"
 #include "video/scheduler.h"
 
@@ -213,22 +215,58 @@ TEST_F(OptionScreens, SoundOutputCyclesThroughTheOutputsThereAre) {
         std::vector<std::string> shown; // after each Right, starting from off
     };
     const cycle_case cases[] = {
-        {1, {"PC Speaker", "Adlib.    ", "Off.      ", "PC Speaker"}},
-        {0, {"PC Speaker", "Off.      ", "PC Speaker"}},
+        {1, {"PC Speaker", "Adlib.    ", "Sampled.  ", "Off.      ", "PC Speaker"}},
+        {0, {"PC Speaker", "Sampled.  ", "Off.      ", "PC Speaker"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(int(c.opl_found));
         opl_found = c.opl_found;
         emu_settings.sound = 0;
         emu_settings.adlib = 0;
+        emu_settings.sbclone = 0;
         for (const auto &expected : c.shown) {
             right();
             escape();
             on_screen(sound_screen);
             EXPECT_EQ(grid_row(6).substr(6, 19), "Sound Is " + expected);
             EXPECT_EQ(run_state, RUN_HELP);
+            // The sampled output keeps the OPL for the YM2413 when there is one.
+            if (expected == "Sampled.  ") {
+                EXPECT_EQ(emu_settings.sbclone, 1);
+                EXPECT_EQ(emu_settings.adlib, c.opl_found);
+            } else {
+                EXPECT_EQ(emu_settings.sbclone, 0);
+            }
         }
     }
+}
+
+// The recording row below the speakers (the file-name prompt that starts a recording is tried
+// in the whole program): Enter on it finishes a running recording, and the file then has its
+// name. The cursor wraps over five rows.
+TEST_F(OptionScreens, VgmRecordingRowStopsARecording) {
+    temp_dir dir;
+    replacement_file file;
+    ASSERT_NE(replacement_open(file, dir.path("tune.vgm").c_str()), nullptr);
+    vgm_start(file);
+    up(); // from the first row to the last
+    escape();
+    on_screen(sound_screen);
+    EXPECT_EQ(sound_cursor, 4);
+    EXPECT_EQ(grid_row(10).substr(5, 16), ">Stop VGM Record");
+    EXPECT_FALSE(dir.exists("tune.vgm")); // written under a temporary name until it is finished
+    enter();
+    escape();
+    on_screen(sound_screen);
+    EXPECT_EQ(vgm_recording, 0);
+    EXPECT_EQ(grid_row(10).substr(6, 15), "Record VGM File");
+    ASSERT_TRUE(dir.exists("tune.vgm"));
+    const std::vector<uint8_t> bytes = dir.read("tune.vgm");
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "Vgm ");
+    down(); // from the last row to the first
+    escape();
+    on_screen(sound_screen);
+    EXPECT_EQ(sound_cursor, 0);
 }
 
 TEST_F(OptionScreens, SoundRows) {

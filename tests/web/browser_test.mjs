@@ -2,7 +2,8 @@
 // canvas after frame N holds the same pixels as the headless front end's picture of frame N; the
 // keyboard reaches the program (arrows move the demo's ship, F1 opens the help screen and Escape
 // leaves it, F5 does not reload the page); an image given through the file input runs; battery RAM
-// written by a game is in the page's folder after a reload.
+// written by a game is in the page's folder after a reload; the sound options screen chooses the
+// PSG sampled as the chip makes it, and the page plays its square waves.
 //
 //   node tests/web/browser_test.mjs URL     (URL: where scripts/web.sh's build is served)
 // Needs build/corvale (the native build) for the headless pictures.
@@ -131,7 +132,9 @@ const browser = await puppeteer.launch({
   executablePath: chromium,
   headless: true,
   userDataDir: path.join(scratch, 'profile'),
-  args: process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [],
+  // The page's sound plays without a click, so that what it plays can be measured.
+  args: ['--autoplay-policy=no-user-gesture-required',
+         ...(process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [])],
 });
 try {
   // 1. The demo cartridge to a given frame, with and without scripted keys, against the headless
@@ -249,6 +252,60 @@ try {
   check('battery RAM is kept across a reload', sav.length === 16384 && sav[0] === 0x5A,
         `battery.sav: ${sav.length} bytes, first ${sav[0]}`);
   await page.close();
+
+  // 5. Sound: F11, Right from "Adlib." to "Sampled.", Escape; what the page then plays (copied
+  // where its audio callback takes the samples) holds the demo's tune as square waves: in a note,
+  // the third harmonic stands at a third of the fundamental (-9.5 dB).
+  const soundPage = await open(browser, '');
+  await waitForGame(soundPage);
+  await soundPage.keyboard.press('F11');
+  await sleep(300);
+  await soundPage.keyboard.press('ArrowRight');
+  await sleep(300);
+  await soundPage.keyboard.press('Escape');
+  await waitForGame(soundPage);
+  const played = await soundPage.evaluate(async () => {
+    const render = Module._web_audio_render;
+    const taken = [];
+    Module._web_audio_render = n => {
+      const at = render(n);
+      if (n > 1) taken.push(Array.from(Module.HEAPF32.subarray(at >> 2, (at >> 2) + n)));
+      return at;
+    };
+    await new Promise(resolve => setTimeout(resolve, 4000));
+    Module._web_audio_render = render;
+    return {rate: Module.corvaleAudioRate(), samples: taken.flat()};
+  });
+  const rate = played.rate || 48000;
+  const tune = [214, 170, 143, 107, 127, 160, 190].map(d => 3579545 / (32 * d));
+  const goertzel = (x, at, n, f) => {
+    const c = 2 * Math.cos(2 * Math.PI * f / rate);
+    let s1 = 0, s2 = 0;
+    for (let k = 0; k < n; k++) {
+      const w = 0.5 - 0.5 * Math.cos(2 * Math.PI * k / n);
+      const s0 = x[at + k] * w + c * s1 - s2;
+      s2 = s1;
+      s1 = s0;
+    }
+    return s1 * s1 + s2 * s2 - c * s1 * s2;
+  };
+  let notes = 0, square = 0;
+  const n = Math.round(rate / 8);
+  for (let at = 0; at + n <= played.samples.length; at += n) {
+    let best = 0, power = 0;
+    for (const f of tune) {
+      const p = goertzel(played.samples, at, n, f);
+      if (p > power) power = p, best = f;
+    }
+    if (power < 1e3) continue; // a rest
+    notes++;
+    const third = 10 * Math.log10(goertzel(played.samples, at, n, 3 * best) / power);
+    if (Math.abs(third + 9.5) < 1.5) square++;
+  }
+  check('the sampled output plays the tune as square waves', notes >= 4 && square >= notes / 2,
+        `${played.samples.length} samples at ${rate} Hz, ${notes} stretches of notes, ` +
+        `${square} square`);
+  await soundPage.close();
 } finally {
   await browser.close();
   fs.rmSync(scratch, {recursive: true, force: true});
