@@ -293,6 +293,10 @@ void play_phaser(WindowPlay *w) {
 
 // The result line (picture row 1: lines 8-15, columns 80-167) after a shot in the window is the
 // one a headless run of the same shot shows, which the headless tests check against the aim.
+// The program polls TH for one frame from the frame it sees the trigger, and where its polls fall
+// within the lines decides a line either way of the aim; in the window the trigger arrives at
+// whatever frame X delivers it, so the shot must match a headless shot fired at one of a dozen
+// consecutive frames.
 TEST_F(WindowPlay, LightPhaserAimedAndFiredWithTheMouse) {
     if (std::system("command -v xdotool >/dev/null") != 0) GTEST_SKIP() << "xdotool is missing";
     run("tests/video/fixtures/phaser.sms", play_phaser, "/lightgun");
@@ -302,21 +306,27 @@ TEST_F(WindowPlay, LightPhaserAimedAndFiredWithTheMouse) {
     for (size_t i = 0; i < shots.size(); ++i) {
         const phaser_aim &a = PHASER_AIMS[i];
         SCOPED_TRACE(testing::Message() << "aim " << a.x << "," << a.y);
-        image_run_options options;
-        options.frames = 60;
-        options.keys = "1:mouse=" + std::to_string(a.x + 32) + "x" + std::to_string(a.y + 4) +
-                       " 30-32:mouseleft";
-        options.switches = {"/lightgun"};
-        const image_run_result headless =
-            run_program_image("tests/video/fixtures/phaser.sms", options);
-        int differing = 0, changed = 0;
-        for (int line = 8; line < 16; ++line)
-            for (int x = 80; x < 168; ++x) {
-                const int at = (line + 4) * 320 + 32 + x;
-                differing += shots[i].pixels[at] != headless.picture.pixels[at];
-                changed += shots[i].pixels[at] != before_shots.pixels[at];
-            }
-        EXPECT_EQ(differing, 0);
+        int least_differing = 64000, changed = 0;
+        for (int trigger = 30; trigger < 42; ++trigger) {
+            image_run_options options;
+            options.frames = trigger + 30;
+            options.keys = "1:mouse=" + std::to_string(a.x + 32) + "x" + std::to_string(a.y + 4) +
+                           " " + std::to_string(trigger) + "-" + std::to_string(trigger + 2) +
+                           ":mouseleft";
+            options.switches = {"/lightgun"};
+            const image_run_result headless =
+                run_program_image("tests/video/fixtures/phaser.sms", options);
+            int differing = 0;
+            changed = 0;
+            for (int line = 8; line < 16; ++line)
+                for (int x = 80; x < 168; ++x) {
+                    const int at = (line + 4) * 320 + 32 + x;
+                    differing += shots[i].pixels[at] != headless.picture.pixels[at];
+                    changed += shots[i].pixels[at] != before_shots.pixels[at];
+                }
+            if (differing < least_differing) least_differing = differing;
+        }
+        EXPECT_EQ(least_differing, 0);
         EXPECT_GT(changed, 0) << "the line still shows no shot";
     }
 }
