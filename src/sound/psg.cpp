@@ -60,7 +60,7 @@ void opl_setup_psg() {
 void psg_reset() {
     psg_latch = 0;
     psg_latch_pending = 0;
-    psg_sampled_load_registers();
+    psg_sampled_power_on();
 }
 
 void psg_port_write(uint8_t value) {

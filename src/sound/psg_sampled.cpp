@@ -89,6 +89,24 @@ void psg_sampled_frame_end() {
     hand_over(emulated_tstates());
 }
 
+void psg_sampled_power_on() {
+    // The counters, the noise register and the output capacitor start afresh, as the chip's
+    // do when the console is switched on; the first start initialises them.
+    chip_ready = false;
+    if (!psg_sampled_on) {
+        registers_current = false;
+        return;
+    }
+    const int64_t now = emulated_tstates();
+    hand_over(now);
+    psg_chip_init(chip, chip.rate, now);
+    chip_ready = true;
+    psg_chip_load(chip, psg_regs, now);
+    psg_chip_stereo(chip, gg_stereo, now);
+    chip.noise_enabled = emu_settings.whitenoise;
+    registers_current = true;
+}
+
 void psg_sampled_load_registers() {
     registers_current = false;
     if (!psg_sampled_on) return;

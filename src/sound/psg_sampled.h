@@ -18,3 +18,6 @@ void psg_sampled_frame_end();
 // The chip takes its registers from psg_regs (machine reset, a loaded snapshot); the next start
 // does it too when the synthesis did not follow the game's writes in between.
 void psg_sampled_load_registers();
+// The console switched on (program start, a cartridge loaded): the chip starts from its
+// power-on state and takes psg_regs.
+void psg_sampled_power_on();

@@ -509,3 +509,17 @@ TEST(SampledPsg, SoundScreenChoosesTheSampledOutputAndRecords) {
     EXPECT_GE(notes_in(r.wav.mono.size() - 12 * RATE, r.wav.mono.size(), &square_after), 2u);
     EXPECT_GE(square_after, 2u);
 }
+
+// Switching the console on starts the chip afresh: a second run in the same process, after
+// another game, sounds sample for sample as the first (the tone phases and the noise of the
+// game before would otherwise carry over into it).
+TEST(SampledPsg, EachRunStartsFromAChipSwitchedOn) {
+    const std::string fighter = "../shared/roms/sms/homebrew/vg-fighter.sms";
+    recorded_run first, demo, second;
+    ASSERT_TRUE(record(fighter, 600, &first));
+    ASSERT_TRUE(record("roms/demo.sms", 400, &demo));
+    ASSERT_TRUE(record(fighter, 600, &second));
+    ASSERT_GT(sound_rms(first.wav.mono, 0, first.wav.mono.size()), 0.01);
+    EXPECT_EQ(first.vgm, second.vgm);
+    EXPECT_TRUE(first.wav.mono == second.wav.mono);
+}
