@@ -14,6 +14,7 @@
 #include "frontend/front_ends.h"
 #include "support/menu_picture.h"
 #include "support/program_run.h"
+#include "support/key_script_text.h"
 
 namespace {
 
@@ -43,23 +44,6 @@ program_run run_in(const std::string &folder, std::vector<std::string> args,
     pc_shutdown();
     run_state = RUN_EMULATE;
     return run;
-}
-
-// One key script item, " frame:key".
-std::string key_at(int frame, const std::string &key) {
-    std::string item = " ";
-    item.append(std::to_string(frame)).append(":").append(key);
-    return item;
-}
-
-// A key script that types the text one key every other frame from the given frame on.
-std::string typed(const std::string &text, int from) {
-    std::string script;
-    for (char c : text) {
-        script += key_at(from, std::string(1, c));
-        from += 2;
-    }
-    return script;
 }
 
 // The browser's list: folders as '/' in column 8 and the name after it, files from column 8;

@@ -14,6 +14,7 @@
 #include "core/temp_dir.h"
 #include "frontend/front_ends.h"
 #include "support/program_run.h"
+#include "support/key_script_text.h"
 
 namespace {
 
@@ -31,8 +32,7 @@ struct program_run {
 // Runs the program from dir (so the save and load screens start there) on a copy of the demo
 // cartridge in dir, to the frame limit.
 program_run run_demo_in(const temp_dir &dir, const std::string &keys, long frames) {
-    if (!dir.exists("demo.sms"))
-        std::filesystem::copy_file("roms/demo.sms", dir.path("demo.sms"));
+    if (!dir.exists("demo.sms")) std::filesystem::copy_file("roms/demo.sms", dir.path("demo.sms"));
     host_options opts;
     opts.frames = frames;
     opts.keys = keys;
@@ -42,23 +42,6 @@ program_run run_demo_in(const temp_dir &dir, const std::string &keys, long frame
     pc_shutdown();
     run_state = RUN_EMULATE; // the program ended with 10: the next run starts afresh
     return run;
-}
-
-// One key script item, " frame:key".
-std::string key_at(int frame, const std::string &key) {
-    std::string item = " ";
-    item.append(std::to_string(frame)).append(":").append(key);
-    return item;
-}
-
-// A key script that types the text one key every other frame from the given frame on.
-std::string typed(const std::string &text, int from) {
-    std::string script;
-    for (char c : text) {
-        script += key_at(from, std::string(1, c));
-        from += 2;
-    }
-    return script;
 }
 
 uint16_t word_at(const std::vector<uint8_t> &bytes, size_t at) {

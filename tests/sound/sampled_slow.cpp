@@ -16,6 +16,7 @@
 
 #include "frontend/front_ends.h"
 #include "support/pitch.h"
+#include "support/key_script_text.h"
 
 namespace fs = std::filesystem;
 
@@ -404,21 +405,6 @@ double harmonic_db(const std::vector<float> &s, size_t at, size_t n, double f, i
         return s1 * s1 + s2 * s2 - c * s1 * s2;
     };
     return 10 * std::log10(power(h * f) / power(f));
-}
-
-// One key script item, " frame:key", and a text typed a key every other frame.
-std::string key_at(int frame, const std::string &key) {
-    std::string item = " ";
-    item.append(std::to_string(frame)).append(":").append(key);
-    return item;
-}
-std::string typed(const std::string &text, int from) {
-    std::string script;
-    for (char c : text) {
-        script += key_at(from, std::string(1, c));
-        from += 2;
-    }
-    return script;
 }
 
 } // namespace
