@@ -274,18 +274,24 @@ void play_phaser(WindowPlay *w) {
         const int x = window_pixel(a.x + 32, 320, (width - picture_w) / 2, picture_w);
         const int y = window_pixel(a.y + 4, 200, (height - picture_h) / 2, picture_h);
         const std::string window = " --window " + id.substr(0, id.find('\n')) + " ";
-        std::system(
-            ("xdotool mousemove" + window + std::to_string(x) + " " + std::to_string(y)).c_str());
         // The pointer and the button reach the program through the X server and SDL's event
         // queue: on a busy machine that takes frames, so the trigger is held until the result
-        // line changes (every aim gives a line of its own) rather than for a fixed time.
-        w->frames(15);
-        std::system("xdotool mousedown 1");
+        // line changes (every aim gives a line of its own) rather than for a fixed time, and a
+        // shot that changed nothing (the pointer came late) is fired again.
         const pc_picture before = w->picture;
-        for (int waited = 0; waited < 250 && w->frames(1); ++waited)
-            if (result_line_differs(w->picture, before)) break;
-        std::system("xdotool mouseup 1");
-        w->frames(10);
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            std::system(
+                ("xdotool mousemove" + window + std::to_string(x) + " " + std::to_string(y))
+                    .c_str());
+            w->frames(15);
+            std::system("xdotool mousedown 1");
+            bool changed = false;
+            for (int waited = 0; waited < 250 && !changed && w->frames(1); ++waited)
+                changed = result_line_differs(w->picture, before);
+            std::system("xdotool mouseup 1");
+            w->frames(10);
+            if (changed) break;
+        }
         w->shots.push_back(w->picture);
     }
     WindowPlay::quit();
