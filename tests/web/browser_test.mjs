@@ -272,7 +272,9 @@ try {
       if (n > 1) taken.push(Array.from(Module.HEAPF32.subarray(at >> 2, (at >> 2) + n)));
       return at;
     };
-    await new Promise(resolve => setTimeout(resolve, 4000));
+    // Eight seconds: two of the tune's 3.84-second cycles, so a page that a busy machine slows
+    // for a while still plays a good part of its notes while they are taken.
+    await new Promise(resolve => setTimeout(resolve, 8000));
     Module._web_audio_render = render;
     return {rate: Module.corvaleAudioRate(), samples: taken.flat()};
   });
