@@ -8,6 +8,7 @@
 #include "host/front_end.h"
 #include "host/pc.h"
 #include "host/pc_internal.h"
+#include "support/window_audio.h"
 
 namespace {
 
@@ -55,28 +56,14 @@ TEST(AudioTiming, WindowRendererPlacesWritesWhereTheWavPathDoes) {
     ASSERT_GE(wav.size(), size_t(2 * (FRAMES - 1) * SAMPLES_PER_FRAME));
 
     pc_init(opts);
-    audio_start_realtime(RATE);
-    std::vector<int16_t> played;
-    double due = 0; // the callback asks for real time's worth of samples after each frame
-    play_volume_burst([&] {
-        host_frame_end(); // the program's time, which the callback follows
-        due += SAMPLES_PER_FRAME;
-        while (played.size() / 2 + 480 <= due) {
-            int16_t buffer[2 * 480];
-            audio_render_realtime(buffer, 480);
-            played.insert(played.end(), buffer, buffer + 2 * 480);
-        }
-    });
-    audio_stop_realtime();
+    const std::vector<int16_t> played = rendered_by_the_window(
+        RATE, SAMPLES_PER_FRAME, [](auto frame_end) { play_volume_burst(frame_end); });
     pc_shutdown();
 
     // The callback starts two frames behind the program, at the program's start: sample 0.
     ASSERT_GT(played.size(), size_t(2 * 8 * SAMPLES_PER_FRAME));
-    size_t compared = std::min(played.size(), wav.size());
-    size_t differ = 0;
-    for (size_t i = 0; i < compared; ++i)
-        if (played[i] != wav[i]) ++differ;
-    EXPECT_EQ(differ, 0u) << "of " << compared;
+    const size_t compared = std::min(played.size(), wav.size());
+    EXPECT_EQ(differing_samples(played, wav), 0u) << "of " << compared;
 
     // The writes shape the sound within each frame: the level changes every 8 lines, about 24
     // samples, so a window a few lines long sees both levels. Had every write of a frame landed

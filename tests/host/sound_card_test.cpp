@@ -10,6 +10,7 @@
 #include "host/front_end.h"
 #include "host/pc.h"
 #include "host/pc_internal.h"
+#include "support/window_audio.h"
 
 namespace {
 
@@ -169,23 +170,9 @@ TEST(SoundCard, WindowRendererPlacesFramesWhereTheWavPathDoes) {
     std::vector<int16_t> wav = pc_audio_captured();
 
     pc_init(headless_no_opl());
-    audio_start_realtime(RATE);
-    std::vector<int16_t> played;
-    double due = 0;
-    play([&] {
-        host_frame_end();
-        due += per_frame;
-        while (played.size() / 2 + 480 <= due) {
-            int16_t buffer[2 * 480];
-            audio_render_realtime(buffer, 480);
-            played.insert(played.end(), buffer, buffer + 2 * 480);
-        }
-    });
-    audio_stop_realtime();
+    const std::vector<int16_t> played = rendered_by_the_window(RATE, per_frame, play);
     pc_shutdown();
     ASSERT_GT(played.size(), size_t(2 * 8 * per_frame));
-    size_t compared = std::min(played.size(), wav.size()), differ = 0;
-    for (size_t i = 0; i < compared; ++i)
-        if (played[i] != wav[i]) ++differ;
-    EXPECT_EQ(differ, 0u) << "of " << compared;
+    const size_t compared = std::min(played.size(), wav.size());
+    EXPECT_EQ(differing_samples(played, wav), 0u) << "of " << compared;
 }
