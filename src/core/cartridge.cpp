@@ -138,26 +138,27 @@ static std::FILE *open_zipped_image(std::FILE *archive_file, zip_image *image) {
     return f;
 }
 
+// A refused load leaves the running cartridge as it was; with none running, no pages are counted.
+static uint8_t refuse_load() {
+    if (!cart_loaded) rom_page_count = 0;
+    return 1;
+}
+
 uint8_t load_cartridge() {
     if (is_other_than_a_file(work_path)) {
         std::printf("File %s is not a regular file, not loaded\n", work_path);
-        if (!cart_loaded) rom_page_count = 0;
-        return 1;
+        return refuse_load();
     }
     std::FILE *f = std::fopen(work_path, "rb");
     if (!f) {
         error_report("Error:");
         std::printf("File %s not present\n", work_path);
-        if (!cart_loaded) rom_page_count = 0;
-        return 1;
+        return refuse_load();
     }
     zip_image zipped = {}; // the image of a zip, in memory while it loads
     if (ends_with_nocase(work_path, ".zip")) {
         f = open_zipped_image(f, &zipped);
-        if (!f) {
-            if (!cart_loaded) rom_page_count = 0;
-            return 1;
-        }
+        if (!f) return refuse_load();
     }
     long length = file_length(f);
     if (length == 0) {
@@ -165,8 +166,7 @@ uint8_t load_cartridge() {
         std::printf("File %s is empty, not loaded\n", work_path);
         std::fclose(f);
         std::free(zipped.bytes);
-        if (!cart_loaded) rom_page_count = 0;
-        return 1;
+        return refuse_load();
     }
     if (cart_loaded) save_battery_ram(rom_page_count);
     machine_reset();
